@@ -1,0 +1,34 @@
+# Convenience front end over CMake.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc 2>/dev/null || echo 4)
+TCLSH      ?= tclsh
+
+.PHONY: all build test test-asan demo bench install clean
+
+all: build
+
+build:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan:
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DOMBRIX_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	OMBRIX_BUILD_DIR=$(abspath $(BUILD)) $(TCLSH) examples/tour.tcl
+
+bench: build
+	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+	OMBRIX_BUILD_DIR=$(abspath $(BUILD)) sh benchmarks/run.sh
+
+install: build
+	cmake --install $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,350 @@
+/*
+ * numarrayobj.cpp --
+ *
+ *	The array value type "NumArray": its four procedures, the text form of
+ *	arrays (writer and reader), the double reader shared with the commands
+ *	and the reference helpers of an array value's buffer.
+ */
+
+#include "ombrixInt.h"
+
+#include <cstdio>
+#include <cstring>
+#include <climits>
+#include <vector>
+
+using namespace ombrix;
+
+Tcl_ObjType NumArrayTclType = {
+    "NumArray",
+    FreeNumArrayInternalRep,
+    DupNumArrayInternalRep,
+    UpdateStringOfNumArray,
+    SetNumArrayFromAny
+};
+
+namespace {
+
+const char ZERO_LENGTH_DIMENSION[] = "Zero length dimension";
+const char NON_MATCHING_DIMENSIONS[] = "Non-matching dimensions in nested list";
+const char EMPTY_DIMENSION_LIST[] = "Empty dimension list";
+const char ZERO_DIMENSION[] = "Zero dimension";
+const char NEGATIVE_DIMENSION[] = "Negative dimension";
+
+/* At most this many list levels lead to a leaf. */
+const int MAX_NESTING = 19;
+
+void setStatic(Tcl_Interp *interp, const char *msg) {
+    if (interp) Tcl_SetResult(interp, (char *) msg, TCL_STATIC);
+}
+
+/* --- Writer ---------------------------------------------------------------- */
+
+void appendElement(Tcl_DString *ds, int type, const char *p) {
+    char buf[TCL_DOUBLE_SPACE + 64];
+    switch (type) {
+    case NumArray_Int:
+	snprintf(buf, 24, "%ld", (long) *reinterpret_cast<const NaWideInt *>(p));
+	break;
+    case NumArray_Float64:
+	Tcl_PrintDouble(nullptr, *reinterpret_cast<const double *>(p), buf);
+	break;
+    case NumArray_Complex128:
+	NumArray_PrintComplex(*reinterpret_cast<const NumArray_Complex *>(p), buf);
+	break;
+    default:
+	printf("Error: unknown data type %d", type);
+	return;
+    }
+    Tcl_DStringAppendElement(ds, buf);
+}
+
+/* Writes axis `axis` and everything inside it; axis 0 is the DString itself. */
+void writeAxis(Tcl_DString *ds, const NumArrayInfo *info, const char *p, int axis) {
+    const int n = info->dims[axis];
+    const int pitch = info->pitches[axis];
+    if (axis == info->nDim - 1) {
+	for (int i = 0; i < n; i++, p += pitch) appendElement(ds, info->type, p);
+	return;
+    }
+    for (int i = 0; i < n; i++, p += pitch) {
+	Tcl_DStringStartSublist(ds);
+	writeAxis(ds, info, p, axis + 1);
+	Tcl_DStringEndSublist(ds);
+    }
+}
+
+/* --- Reader ---------------------------------------------------------------- */
+
+/* The outcome of the probe: the recorded shape and the element type. */
+struct Shape {
+    std::vector<int> dims;
+    int type = NumArray_Int;
+};
+
+bool readsAsInt(Tcl_Interp *interp, Tcl_Obj *obj) {
+    long l;
+    return Tcl_GetLongFromObj(interp, obj, &l) == TCL_OK;
+}
+
+bool readsAsDouble(Tcl_Interp *interp, Tcl_Obj *obj) {
+    double d;
+    return myTcl_GetDoubleFromObj(interp, obj, &d) == 0;
+}
+
+bool readsAsComplex(Tcl_Interp *interp, Tcl_Obj *obj) {
+    NumArray_Complex c;
+    return NumArray_GetComplexFromObj(interp, obj, &c) == 0;
+}
+
+/*
+ * Decides shape and element type by walking down the chain of first items.
+ * Returns TCL_OK or TCL_ERROR with the interpreter result as the last
+ * failed conversion left it.
+ */
+int probe(Tcl_Interp *interp, Tcl_Obj *top, Shape &shape) {
+    Tcl_Obj *cur = top;
+    for (int depth = 1;; depth++) {
+	if (depth > MAX_NESTING + 1) return TCL_ERROR;
+	if (hasType(cur, tclDoubleType) || hasType(cur, tclIntType)) {
+	    shape.type = hasType(cur, tclDoubleType) ? NumArray_Float64 : NumArray_Int;
+	    if (depth == 1) shape.dims.push_back(1);
+	    return TCL_OK;
+	}
+	int n;
+	if (hasType(cur, tclListType)) {
+	    if (Tcl_ListObjLength(interp, cur, &n) != TCL_OK) return TCL_ERROR;
+	    if (n == 0) {
+		setStatic(interp, ZERO_LENGTH_DIMENSION);
+		return TCL_ERROR;
+	    }
+	} else {
+	    int type = -1;
+	    if (readsAsInt(interp, cur)) type = NumArray_Int;
+	    else if (readsAsDouble(interp, cur)) type = NumArray_Float64;
+	    else if (readsAsComplex(interp, cur)) type = NumArray_Complex128;
+	    if (type >= 0) {
+		shape.type = type;
+		if (depth == 1) shape.dims.push_back(1);
+		return TCL_OK;
+	    }
+	    /* Keep the complex parser's message if the list reading works. */
+	    if (Tcl_ListObjLength(nullptr, cur, &n) != TCL_OK) {
+		Tcl_ListObjLength(interp, cur, &n);
+		return TCL_ERROR;
+	    }
+	    if (n == 0) {
+		setStatic(interp, ZERO_LENGTH_DIMENSION);
+		return TCL_ERROR;
+	    }
+	    if (n == 1) {
+		Tcl_Obj *item;
+		Tcl_ListObjIndex(nullptr, cur, 0, &item);
+		int len, itemlen;
+		Tcl_GetStringFromObj(cur, &len);
+		Tcl_GetStringFromObj(item, &itemlen);
+		/* An unbraced single word that is no number. */
+		if (len == itemlen) return TCL_ERROR;
+	    }
+	}
+	shape.dims.push_back(n);
+	Tcl_ListObjIndex(nullptr, cur, 0, &cur);
+    }
+}
+
+/* Converts one leaf to the element type and stores it at p. */
+int readLeaf(Tcl_Interp *interp, Tcl_Obj *leaf, int type, char *p) {
+    switch (type) {
+    case NumArray_Int: {
+	long l;
+	if (Tcl_GetLongFromObj(interp, leaf, &l) != TCL_OK) return TCL_ERROR;
+	if (l < INT32_MIN || l > INT32_MAX) {
+	    if (interp) {
+		Tcl_SetObjResult(interp, Tcl_ObjPrintf(
+		    "integer value too large to represent as 32-bit: \"%s\"", Tcl_GetString(leaf)));
+	    }
+	    return TCL_ERROR;
+	}
+	*reinterpret_cast<NaWideInt *>(p) = (NaWideInt) l;
+	return TCL_OK;
+    }
+    case NumArray_Float64:
+	return myTcl_GetDoubleFromObj(interp, leaf, reinterpret_cast<double *>(p)) ? TCL_ERROR : TCL_OK;
+    case NumArray_Complex128:
+	return NumArray_GetComplexFromObj(interp, leaf, reinterpret_cast<NumArray_Complex *>(p))
+	    ? TCL_ERROR : TCL_OK;
+    }
+    return TCL_ERROR;
+}
+
+/*
+ * Fills the dense buffer from the nested list in row-major order.  Each list
+ * stepped into must have the length recorded for its level.
+ */
+class Filler {
+public:
+    Filler(Tcl_Interp *interp, const Shape &shape, char *data, int elsize)
+	: interp_(interp), shape_(shape), p_(data), elsize_(elsize) {}
+
+    int fill(Tcl_Obj *obj, size_t level) {
+	if (level == shape_.dims.size()) {
+	    if (readLeaf(interp_, obj, shape_.type, p_) != TCL_OK) return TCL_ERROR;
+	    p_ += elsize_;
+	    return TCL_OK;
+	}
+	int n;
+	Tcl_Obj **items;
+	if (Tcl_ListObjGetElements(interp_, obj, &n, &items) != TCL_OK) return TCL_ERROR;
+	if (n != shape_.dims[level]) {
+	    setStatic(interp_, NON_MATCHING_DIMENSIONS);
+	    return TCL_ERROR;
+	}
+	for (int i = 0; i < n; i++) {
+	    if (fill(items[i], level + 1) != TCL_OK) return TCL_ERROR;
+	}
+	return TCL_OK;
+    }
+
+private:
+    Tcl_Interp *interp_;
+    const Shape &shape_;
+    char *p_;
+    int elsize_;
+};
+
+/* Builds and fills an array of the recorded shape; widens the type on failure. */
+int buildArray(Tcl_Interp *interp, Tcl_Obj *obj, Shape &shape,
+	       NumArrayInfo **infoOut, NumArraySharedBuffer **bufOut) {
+    if (shape.dims.empty()) {
+	setStatic(interp, EMPTY_DIMENSION_LIST);
+	return TCL_ERROR;
+    }
+    for (size_t k = 0; k < shape.dims.size(); k++) {
+	if (shape.dims[k] == 0 && k > 0) {
+	    setStatic(interp, ZERO_DIMENSION);
+	    return TCL_ERROR;
+	}
+	if (shape.dims[k] < 0) {
+	    setStatic(interp, NEGATIVE_DIMENSION);
+	    return TCL_ERROR;
+	}
+    }
+    const int nDim = (int) shape.dims.size();
+    for (;;) {
+	if (checkArraySize(interp, nDim, shape.dims.data(), shape.type)) return TCL_ERROR;
+	InfoGuard info(CreateNumArrayInfo(nDim, shape.dims.data(), shape.type));
+	NumArraySharedBuffer *buf = NumArrayNewSharedBuffer(info->bufsize);
+	int code = TCL_OK;
+	if (shape.dims[0] != 0) {
+	    Filler filler(interp, shape, static_cast<char *>(buf->data),
+			  NumArrayType_SizeOf(shape.type));
+	    code = filler.fill(obj, 0);
+	}
+	if (code == TCL_OK) {
+	    *infoOut = info.release();
+	    *bufOut = buf;
+	    return TCL_OK;
+	}
+	NumArraySharedBufferDecrRefcount(buf);
+	shape.type = NumArray_UpcastType(shape.type);
+	if (shape.type < 0) return TCL_ERROR;
+    }
+}
+
+} // namespace
+
+extern "C" int SetNumArrayFromAny(Tcl_Interp *interp, Tcl_Obj *obj) {
+    Shape shape;
+    if (obj->typePtr == &NumArrayTclType) {
+	/* A direct call on an array value: rebuild from its own text. */
+	const NumArrayInfo *info = objInfo(obj);
+	shape.dims.assign(info->dims, info->dims + info->nDim);
+	shape.type = info->type;
+    } else {
+	int n;
+	if (Tcl_ListObjLength(interp, obj, &n) != TCL_OK) return TCL_ERROR;
+	if (n == 0) {
+	    shape.dims.push_back(0);
+	    shape.type = NumArray_Int;
+	} else {
+	    /* Probe a private duplicate so that obj's own representation stays. */
+	    ObjRef dup(Tcl_IsShared(obj) ? Tcl_DuplicateObj(obj) : nullptr);
+	    if (probe(interp, dup.get() ? dup.get() : obj, shape) != TCL_OK) return TCL_ERROR;
+	}
+    }
+
+    NumArrayInfo *info;
+    NumArraySharedBuffer *buf;
+    if (buildArray(interp, obj, shape, &info, &buf) != TCL_OK) return TCL_ERROR;
+
+    /* The string stays: the value goes on showing the text it was written with. */
+    if (obj->typePtr && obj->typePtr->freeIntRepProc) obj->typePtr->freeIntRepProc(obj);
+    obj->typePtr = nullptr;
+    obj->internalRep.twoPtrValue.ptr1 = buf;
+    NumArraySharedBufferIncrRefcount(buf);
+    obj->internalRep.twoPtrValue.ptr2 = info;
+    obj->typePtr = &NumArrayTclType;
+    return TCL_OK;
+}
+
+extern "C" void UpdateStringOfNumArray(Tcl_Obj *obj) {
+    const NumArrayInfo *info = objInfo(obj);
+    bool empty = false;
+    for (int k = 0; k < info->nDim; k++) empty |= info->dims[k] == 0;
+    if (empty) {
+	obj->bytes = static_cast<char *>(Tcl_Alloc(1));
+	obj->bytes[0] = '\0';
+	obj->length = 0;
+	return;
+    }
+    Tcl_DString ds;
+    Tcl_DStringInit(&ds);
+    const char *base = static_cast<const char *>(objBuffer(obj)->data) + info->offset;
+    writeAxis(&ds, info, base, 0);
+    int len = Tcl_DStringLength(&ds);
+    obj->bytes = static_cast<char *>(Tcl_Alloc(len + 1));
+    memcpy(obj->bytes, Tcl_DStringValue(&ds), len + 1);
+    obj->length = len;
+    Tcl_DStringFree(&ds);
+}
+
+extern "C" void DupNumArrayInternalRep(Tcl_Obj *src, Tcl_Obj *dup) {
+    dup->internalRep.twoPtrValue.ptr2 = DupNumArrayInfo(objInfo(src));
+    dup->internalRep.twoPtrValue.ptr1 = objBuffer(src);
+    NumArraySharedBufferIncrRefcount(objBuffer(src));
+    dup->typePtr = &NumArrayTclType;
+}
+
+extern "C" void FreeNumArrayInternalRep(Tcl_Obj *obj) {
+    DeleteNumArrayInfo(objInfo(obj));
+    NumArrayDecrRefcount(obj);
+}
+
+extern "C" void NumArrayIncrRefcount(Tcl_Obj *obj) {
+    if (obj->typePtr == &NumArrayTclType) NumArraySharedBufferIncrRefcount(objBuffer(obj));
+}
+
+extern "C" void NumArrayDecrRefcount(Tcl_Obj *obj) {
+    if (obj->typePtr == &NumArrayTclType) NumArraySharedBufferDecrRefcount(objBuffer(obj));
+}
+
+extern "C" int myTcl_GetDoubleFromObj(Tcl_Interp *interp, Tcl_Obj *obj, double *out) {
+    if (hasType(obj, tclDoubleType)) {
+	*out = obj->internalRep.doubleValue;
+	return 0;
+    }
+    if (tclDoubleType == nullptr) {
+	return Tcl_GetDoubleFromObj(interp, obj, out) == TCL_OK ? 0 : 1;
+    }
+    if (Tcl_ConvertToType(interp, obj, tclDoubleType) != TCL_OK) return 1;
+    if (hasType(obj, tclIntType)) {
+	*out = (double) obj->internalRep.longValue;
+    } else if (hasType(obj, tclWideIntType)) {
+	*out = (double) obj->internalRep.wideValue;
+    } else if (hasType(obj, tclDoubleType)) {
+	*out = obj->internalRep.doubleValue;
+    } else if (Tcl_GetDoubleFromObj(interp, obj, out) != TCL_OK) {
+	return 1;
+    }
+    return 0;
+}

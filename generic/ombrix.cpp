@@ -1,0 +1,179 @@
+/*
+ * ombrix.cpp --
+ *
+ *	Package start-up: the command table of the numarray ensemble, the init
+ *	function that Tcl's load calls, and the initialiser of client
+ *	extensions.
+ */
+
+#include "ombrixInt.h"
+#include "commands.h"
+
+/* Tcl types looked up at start-up for fast type tests; null when absent. */
+const Tcl_ObjType *tclListType = nullptr;
+const Tcl_ObjType *tclDoubleType = nullptr;
+const Tcl_ObjType *tclIntType = nullptr;
+const Tcl_ObjType *tclWideIntType = nullptr;
+
+const Tcl_ObjType *OmbrixNumArrayObjType = nullptr;
+
+namespace {
+
+const char PACKAGE_NAME[] = "ombrix";
+const char PACKAGE_VERSION[] = "0.1.7";
+const char NAMESPACE_NAME[] = "::numarray";
+
+struct CmdRow {
+    const char *subcommand;
+    Tcl_ObjCmdProc *proc;
+    const char *cmdname;	/* null: the command carries the subcommand's name */
+};
+
+/* One row per subcommand; the null row ends the table. */
+const CmdRow implementationMap[] = {
+    {"create", NumArrayCreateCmd, nullptr},
+    {"constfill", NumArrayConstFillCmd, nullptr},
+    {"eye", NumArrayEyeCmd, nullptr},
+    {"info", NumArrayInfoCmd, "__builtin__info"},
+    {"dimensions", NumArrayDimensionsCmd, nullptr},
+    {"shape", NumArrayShapeCmd, nullptr},
+//  {"get", NumArrayGetCmd, nullptr},
+//  {"set", NumArraySetCmd, "__builtin__set"},
+//  {"fastcopy", NumArrayFastCopyCmd, nullptr},
+//  {"fastadd", NumArrayFastAddCmd, nullptr},
+//  {"linreg", NumArrayLinRegCmd, nullptr},
+//  {"reshape", NumArrayReshapeCmd, nullptr},
+//  {"transpose", NumArrayTransposeCmd, nullptr},
+//  {"adjoint", NumArrayAdjointCmd, nullptr},
+//  {"slice", NumArraySliceCmd, nullptr},
+//  {"concat", NumArrayConcatCmd, nullptr},
+//  {"diag", NumArrayDiagCmd, nullptr},
+//  {"double", NumArrayConvDoubleCmd, nullptr},
+//  {"complex", NumArrayConvComplexCmd, nullptr},
+//  {"abs", NumArrayAbsCmd, nullptr},
+//  {"sign", NumArraySignCmd, nullptr},
+//  {"real", NumArrayRealCmd, nullptr},
+//  {"imag", NumArrayImagCmd, nullptr},
+//  {"arg", NumArrayArgCmd, nullptr},
+//  {"conj", NumArrayConjCmd, nullptr},
+//  {"+", NumArrayPlusCmd, nullptr},
+//  {".+", NumArrayPlusCmd, nullptr},
+//  {"-", NumArrayMinusCmd, nullptr},
+//  {".-", NumArrayMinusCmd, nullptr},
+//  {".*", NumArrayTimesCmd, nullptr},
+//  {"./", NumArrayRdivideCmd, nullptr},
+//  {".\\", NumArrayLdivideCmd, nullptr},
+//  {".^", NumArrayPowCmd, nullptr},
+//  {"binarymin", NumArrayMinCmd, nullptr},
+//  {"binarymax", NumArrayMaxCmd, nullptr},
+//  {"%", NumArrayReminderCmd, nullptr},
+//  {">", NumArrayGreaterCmd, nullptr},
+//  {"<", NumArrayLesserCmd, nullptr},
+//  {">=", NumArrayGreaterEqualCmd, nullptr},
+//  {"<=", NumArrayLesserEqualCmd, nullptr},
+//  {"==", NumArrayEqualCmd, nullptr},
+//  {"!=", NumArrayUnequalCmd, nullptr},
+//  {"not", NumArrayNotCmd, nullptr},
+//  {"&&", NumArrayAndCmd, nullptr},
+//  {"||", NumArrayOrCmd, nullptr},
+//  {"*", NumArrayDotCmd, nullptr},
+//  {"\\", NumArrayBackslashCmd, nullptr},
+//  {"/", NumArraySlashCmd, nullptr},
+//  {"^", NumArrayMatrixPowCmd, nullptr},
+//  {"**", NumArrayMatrixPowCmd, nullptr},
+//  {"=", NumArraySetAssignCmd, nullptr},
+//  {"+=", NumArrayPlusAssignCmd, nullptr},
+//  {".+=", NumArrayPlusAssignCmd, nullptr},
+//  {"-=", NumArrayMinusAssignCmd, nullptr},
+//  {".-=", NumArrayMinusAssignCmd, nullptr},
+//  {".*=", NumArrayTimesAssignCmd, nullptr},
+//  {"./=", NumArrayRdivideAssignCmd, nullptr},
+//  {".\\=", NumArrayLdivideAssignCmd, nullptr},
+//  {".^=", NumArrayPowAssignCmd, nullptr},
+//  {"neg", NumArrayNegCmd, nullptr},
+//  {"sin", NumArraySinCmd, nullptr},
+//  {"cos", NumArrayCosCmd, nullptr},
+//  {"tan", NumArrayTanCmd, nullptr},
+//  {"exp", NumArrayExpCmd, nullptr},
+//  {"log", NumArrayLogCmd, nullptr},
+//  {"log10", NumArrayLog10Cmd, nullptr},
+//  {"sqrt", NumArraySqrtCmd, nullptr},
+//  {"sinh", NumArraySinhCmd, nullptr},
+//  {"cosh", NumArrayCoshCmd, nullptr},
+//  {"tanh", NumArrayTanhCmd, nullptr},
+//  {"asin", NumArrayAsinCmd, nullptr},
+//  {"acos", NumArrayAcosCmd, nullptr},
+//  {"atan", NumArrayAtanCmd, nullptr},
+//  {"asinh", NumArrayAsinhCmd, nullptr},
+//  {"acosh", NumArrayAcoshCmd, nullptr},
+//  {"atanh", NumArrayAtanhCmd, nullptr},
+//  {"qreco", NumArrayQRecoCmd, nullptr},
+//  {"eigv", NumArrayEigVCmd, nullptr},
+//  {"eig", NumArrayEigCmd, nullptr},
+//  {"svd1", NumArraySVD1Cmd, nullptr},
+//  {"svd", NumArraySVDCmd, nullptr},
+//  {"schur", NumArraySchurCmd, nullptr},
+//  {"sum", NumArraySumCmd, nullptr},
+//  {"axismin", NumArrayAxisMinCmd, nullptr},
+//  {"axismax", NumArrayAxisMaxCmd, nullptr},
+//  {"mean", NumArrayMeanCmd, nullptr},
+//  {"std", NumArrayStdCmd, nullptr},
+//  {"std1", NumArrayStd1Cmd, nullptr},
+//  {"all", NumArrayAllCmd, nullptr},
+//  {"any", NumArrayAnyCmd, nullptr},
+//  {"fft", NumArrayFFTCmd, nullptr},
+//  {"ifft", NumArrayIFFTCmd, nullptr},
+//  {"bcexecute", NumArrayBCExecuteCmd, nullptr},
+    {nullptr, nullptr, nullptr}
+};
+
+} // namespace
+
+extern "C" int Ombrix_Init(Tcl_Interp *interp) {
+    if (interp == nullptr) return TCL_ERROR;
+    if (Tcl_InitStubs(interp, "8.5", 0) == nullptr) return TCL_ERROR;
+
+    Tcl_PkgProvideEx(interp, PACKAGE_NAME, PACKAGE_VERSION, nullptr);
+
+    OmbrixNumArrayObjType = &NumArrayTclType;
+    Tcl_RegisterObjType(&NumArrayTclType);
+
+    Tcl_Namespace *ns = Tcl_CreateNamespace(interp, NAMESPACE_NAME, nullptr, nullptr);
+    if (ns == nullptr) {
+	ns = Tcl_FindNamespace(interp, NAMESPACE_NAME, nullptr, 0);
+	if (ns == nullptr) Tcl_Panic("unable to create %s namespace!", NAMESPACE_NAME);
+	Tcl_ResetResult(interp);
+    }
+
+    Tcl_Command ensemble = Tcl_CreateEnsemble(interp, NAMESPACE_NAME, ns, 0);
+    Tcl_Obj *prefix = Tcl_NewStringObj("::numarray::", -1);
+    Tcl_IncrRefCount(prefix);
+    if (ensemble != nullptr) {
+	Tcl_Obj *map = Tcl_NewDictObj();
+	for (const CmdRow *row = implementationMap; row->subcommand != nullptr; row++) {
+	    Tcl_Obj *key = Tcl_NewStringObj(row->subcommand, -1);
+	    Tcl_Obj *target = Tcl_DuplicateObj(prefix);
+	    Tcl_AppendToObj(target, row->cmdname ? row->cmdname : row->subcommand, -1);
+	    Tcl_DictObjPut(nullptr, map, key, target);
+	    if (row->proc != nullptr) {
+		Tcl_CreateObjCommand(interp, Tcl_GetString(target), row->proc, nullptr, nullptr);
+	    }
+	}
+	Tcl_SetEnsembleMappingDict(interp, ensemble, map);
+    }
+    Tcl_DecrRefCount(prefix);
+
+    if (Complex_Init(interp) != 0) return TCL_ERROR;
+    if (Vmparser_Init(interp) != 0) return TCL_ERROR;
+
+    tclListType = Tcl_GetObjType("list");
+    tclDoubleType = Tcl_GetObjType("double");
+    tclIntType = Tcl_GetObjType("int");
+    tclWideIntType = Tcl_GetObjType("wideInt");
+    return TCL_OK;
+}
+
+extern "C" const char *Ombrix_InitStubs(Tcl_Interp *, const char *, int) {
+    OmbrixNumArrayObjType = Tcl_GetObjType("NumArray");
+    return OmbrixNumArrayObjType ? PACKAGE_VERSION : nullptr;
+}

@@ -1,0 +1,145 @@
+/*
+ * ombrixInt.h --
+ *
+ *	Private declarations shared by the sources of the package: memory
+ *	helpers, small RAII guards and the command procedures of the command
+ *	table.  Nothing here is exported.
+ */
+
+#ifndef OMBRIXINT_H
+#define OMBRIXINT_H
+
+#include "ombrixapi.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <exception>
+
+/*
+ * All package memory goes through naAlloc/naFree.  They are Tcl's allocator;
+ * sanitizer builds switch to the C allocator so that every block is seen on
+ * its own instead of being carved from Tcl's pools.
+ */
+#ifdef OMBRIX_SYSTEM_MALLOC
+inline void *naAlloc(size_t n) {
+    void *p = std::malloc(n ? n : 1);
+    if (!p) Tcl_Panic("unable to alloc %lu bytes", (unsigned long) n);
+    return p;
+}
+inline void *naRealloc(void *p, size_t n) {
+    void *q = std::realloc(p, n ? n : 1);
+    if (!q) Tcl_Panic("unable to realloc %lu bytes", (unsigned long) n);
+    return q;
+}
+inline void naFree(void *p) { std::free(p); }
+#else
+inline void *naAlloc(size_t n) { return Tcl_Alloc((unsigned int) n); }
+inline void *naRealloc(void *p, size_t n) { return Tcl_Realloc((char *) p, (unsigned int) n); }
+inline void naFree(void *p) { Tcl_Free((char *) p); }
+#endif
+
+template <class T> inline T *naAllocArray(size_t n) {
+    return static_cast<T *>(naAlloc(n * sizeof(T)));
+}
+
+namespace ombrix {
+
+/* Owns a descriptor until it is handed over with release(). */
+class InfoGuard {
+public:
+    explicit InfoGuard(NumArrayInfo *info = nullptr) : info_(info) {}
+    ~InfoGuard() { if (info_) DeleteNumArrayInfo(info_); }
+    InfoGuard(const InfoGuard &) = delete;
+    InfoGuard &operator=(const InfoGuard &) = delete;
+    NumArrayInfo *get() const { return info_; }
+    NumArrayInfo *operator->() const { return info_; }
+    NumArrayInfo *release() { NumArrayInfo *i = info_; info_ = nullptr; return i; }
+    void reset(NumArrayInfo *info) { if (info_) DeleteNumArrayInfo(info_); info_ = info; }
+private:
+    NumArrayInfo *info_;
+};
+
+/* Holds one counted reference to a buffer for the guard's lifetime. */
+class BufferRef {
+public:
+    explicit BufferRef(NumArraySharedBuffer *buf) : buf_(buf) {
+	if (buf_) NumArraySharedBufferIncrRefcount(buf_);
+    }
+    ~BufferRef() { if (buf_) NumArraySharedBufferDecrRefcount(buf_); }
+    BufferRef(const BufferRef &) = delete;
+    BufferRef &operator=(const BufferRef &) = delete;
+    NumArraySharedBuffer *get() const { return buf_; }
+private:
+    NumArraySharedBuffer *buf_;
+};
+
+/* Holds one Tcl reference to an object. */
+class ObjRef {
+public:
+    explicit ObjRef(Tcl_Obj *obj = nullptr) : obj_(obj) { if (obj_) Tcl_IncrRefCount(obj_); }
+    ~ObjRef() { if (obj_) Tcl_DecrRefCount(obj_); }
+    ObjRef(const ObjRef &) = delete;
+    ObjRef &operator=(const ObjRef &) = delete;
+    Tcl_Obj *get() const { return obj_; }
+    void reset(Tcl_Obj *obj) {
+	if (obj) Tcl_IncrRefCount(obj);
+	if (obj_) Tcl_DecrRefCount(obj_);
+	obj_ = obj;
+    }
+private:
+    Tcl_Obj *obj_;
+};
+
+/* Releases an iterator's level table on scope exit. */
+class IteratorGuard {
+public:
+    explicit IteratorGuard(NumArrayIterator &it) : it_(it) {}
+    ~IteratorGuard() { NumArrayIteratorFree(&it_); }
+    IteratorGuard(const IteratorGuard &) = delete;
+    IteratorGuard &operator=(const IteratorGuard &) = delete;
+private:
+    NumArrayIterator &it_;
+};
+
+/* Internal accessors of an array value's representation (no conversion). */
+inline NumArraySharedBuffer *objBuffer(Tcl_Obj *obj) {
+    return static_cast<NumArraySharedBuffer *>(obj->internalRep.twoPtrValue.ptr1);
+}
+inline NumArrayInfo *objInfo(Tcl_Obj *obj) {
+    return static_cast<NumArrayInfo *>(obj->internalRep.twoPtrValue.ptr2);
+}
+
+/* A type pointer looked up at start-up; a null one matches nothing. */
+inline bool hasType(const Tcl_Obj *obj, const Tcl_ObjType *type) {
+    return type != nullptr && obj->typePtr == type;
+}
+
+/* Element count of a descriptor (product of dims). */
+inline long long elementCount(const NumArrayInfo *info) {
+    long long n = 1;
+    for (int k = 0; k < info->nDim; k++) n *= info->dims[k];
+    return n;
+}
+
+/*
+ * Checks that an array of these dims and element type fits the 32-bit sizes
+ * of a descriptor.  Leaves a message in interp (when given) and returns 1 when
+ * it does not.
+ */
+int checkArraySize(Tcl_Interp *interp, int nDim, const int *dims, int type);
+
+/* Runs a command body, turning any C++ exception into a Tcl error. */
+template <class F> int guardedCommand(Tcl_Interp *interp, F &&body) {
+    try {
+	return body();
+    } catch (const std::exception &e) {
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("internal error: %s", e.what()));
+    } catch (...) {
+	Tcl_SetResult(interp, (char *) "internal error", TCL_STATIC);
+    }
+    return TCL_ERROR;
+}
+
+} // namespace ombrix
+
+#endif /* OMBRIXINT_H */
