@@ -1,0 +1,34 @@
+# A short walk through Ombrix.  Run it with `make demo`, or with
+#   OMBRIX_BUILD_DIR=build tclsh examples/tour.tcl
+if {[info exists env(OMBRIX_BUILD_DIR)]} {
+    set auto_path [linsert $auto_path 0 $env(OMBRIX_BUILD_DIR)]
+}
+package require ombrix
+
+proc show {label script} {
+    puts [format "%-38s %s" $label [uplevel 1 $script]]
+}
+
+puts "Ombrix [package present ombrix]"
+puts "\n-- Arrays are nested lists of numbers"
+set v {1 2 3}
+set m {{1 2 3} {4 5 6}}
+show "a vector {1 2 3}:"            {numarray shape $v}
+show "a 2 x 3 matrix:"              {numarray shape $m}
+show "element type of {1 2.5 3}:"   {lindex {int double complex} [dict get [numarray info {1 2.5 3}] type]}
+show "element type of {1 2i}:"      {lindex {int double complex} [dict get [numarray info {1 2i}] type]}
+show "a single number is a scalar:" {numarray shape 5}
+show "{{1 2 3}} is a 1 x 3 row:"    {numarray shape {{1 2 3}}}
+show "dimensions of {{{1}} {{2}}}:" {numarray dimensions {{{1}} {{2}}}}
+
+puts "\n-- What an array looks like inside"
+show "info of the matrix:"          {numarray info $m}
+
+puts "\n-- Building arrays"
+show "eye 3:"                       {numarray eye 3}
+show "eye 2 3:"                     {numarray eye 2 3}
+show "constfill 0.5 2 2:"           {numarray constfill 0.5 2 2}
+
+puts "\n-- Bad input gets a clear message"
+show "numarray create {1 2 x}:"     {catch {numarray create {1 2 x}} msg; set msg}
+show "numarray create {{1 2} {3}}:" {catch {numarray create {{1 2} {3}}} msg; set msg}
