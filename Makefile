@@ -32,3 +32,15 @@ install: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# Each fuzz target for FUZZ_SECONDS, from its seed corpus; any crash, hang or
+# sanitizer report fails.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz-build fuzz-smoke
+fuzz-build:
+	@cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz-smoke: fuzz-build
+	sh fuzz/smoke.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
