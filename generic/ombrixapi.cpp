@@ -39,8 +39,7 @@ namespace {
  * The part both layouts share: clamped lengths, bufsize (1 for an array
  * without elements, so that a buffer always has storage).
  */
-NumArrayInfo *newInfoRecord(int nDim, const int *dims, int type, int canonical) {
-    int s = NumArrayType_SizeOf(type);
+NumArrayInfo *newInfoRecord(int nDim, const int *dims, int type, int canonical, int s) {
     NumArrayInfo *info = naAllocArray<NumArrayInfo>(1);
     info->type = type;
     info->nDim = nDim;
@@ -61,8 +60,8 @@ NumArrayInfo *newInfoRecord(int nDim, const int *dims, int type, int canonical) 
 } // namespace
 
 extern "C" NumArrayInfo *CreateNumArrayInfo(int nDim, const int *dims, int type) {
-    NumArrayInfo *info = newInfoRecord(nDim, dims, type, 1);
     int s = NumArrayType_SizeOf(type);
+    NumArrayInfo *info = newInfoRecord(nDim, dims, type, 1, s);
     /* Pitches in front of a zero length are 0. */
     info->pitches[nDim - 1] = s;
     for (int k = nDim - 2; k >= 0; k--) {
@@ -72,8 +71,8 @@ extern "C" NumArrayInfo *CreateNumArrayInfo(int nDim, const int *dims, int type)
 }
 
 extern "C" NumArrayInfo *CreateNumArrayInfoColMaj(int nDim, const int *dims, int type) {
-    NumArrayInfo *info = newInfoRecord(nDim, dims, type, 0);
     int s = NumArrayType_SizeOf(type);
+    NumArrayInfo *info = newInfoRecord(nDim, dims, type, 0, s);
     info->pitches[0] = s;
     for (int k = 0; k < nDim - 1; k++) {
 	info->pitches[k + 1] = (int) ((unsigned int) info->pitches[k] * (unsigned int) info->dims[k]);

@@ -1,0 +1,319 @@
+/*
+ * arrayaccess.cpp --
+ *
+ *	Access to array values, conversion to a wider element type, copying
+ *	between views of any layout, copy on write, filling a view with one
+ *	value and reading scalars.
+ *
+ *	Values are widened, never narrowed: int -> double by value, int or
+ *	double -> complex with imaginary part 0.0.
+ */
+
+#include "ombrixInt.h"
+
+#include <cstring>
+#include <type_traits>
+
+using namespace ombrix;
+
+namespace {
+
+const char CANNOT_DOWNCAST[] = "Cannot downcast numeric array to requested type";
+const char UNKNOWN_CONVERSION[] = "Unknown data type conversion";
+const char CANNOT_COPY[] = "Can't copy data";
+const char EXPECTED_SCALAR[] = "Expected scalar value";
+const char UNKNOWN_TYPE[] = "Unknown data type in array";
+
+void setStatic(Tcl_Interp *interp, const char *msg) {
+    if (interp) Tcl_SetResult(interp, (char *) msg, TCL_STATIC);
+}
+
+int convertArray(Tcl_Interp *interp, Tcl_Obj *obj) {
+    return Tcl_ConvertToType(interp, obj, OmbrixNumArrayObjType) != TCL_OK;
+}
+
+inline bool isArray(Tcl_Obj *obj) {
+    return hasType(obj, OmbrixNumArrayObjType);
+}
+
+/* --- Element conversions -------------------------------------------------- */
+
+template <class D, class S> struct Widen;
+template <class T> struct Widen<T, T> {
+    static T apply(T v) { return v; }
+};
+template <> struct Widen<double, NaWideInt> {
+    static double apply(NaWideInt v) { return (double) v; }
+};
+template <> struct Widen<NumArray_Complex, NaWideInt> {
+    static NumArray_Complex apply(NaWideInt v) { return NumArray_Complex{(double) v, 0.0}; }
+};
+template <> struct Widen<NumArray_Complex, double> {
+    static NumArray_Complex apply(double v) { return NumArray_Complex{v, 0.0}; }
+};
+
+/* --- Row copy ------------------------------------------------------------- */
+
+/*
+ * Copies every row of the source iterator into the matching row of the
+ * destination; the row length is the source's and the walk ends with the
+ * destination's last row.  Both iterators must be unfinished.
+ */
+template <class D, class S> void copyRows(NumArrayIterator &src, NumArrayIterator &dst) {
+    const int n = NumArrayIteratorRowLength(&src);
+    const ptrdiff_t sp = NumArrayIteratorRowPitchTyped(&src);
+    const ptrdiff_t dp = NumArrayIteratorRowPitchTyped(&dst);
+    do {
+	const S *s = reinterpret_cast<const S *>(src.cur);
+	D *d = reinterpret_cast<D *>(dst.cur);
+	if (sp == 1 && dp == 1) {
+	    if constexpr (std::is_same<D, S>::value) {
+		std::memmove(d, s, (size_t) n * sizeof(S));
+	    } else {
+		for (int i = 0; i < n; i++) d[i] = Widen<D, S>::apply(s[i]);
+	    }
+	} else {
+	    for (int i = 0; i < n; i++) d[i * dp] = Widen<D, S>::apply(s[i * sp]);
+	}
+	NumArrayIteratorAdvanceRow(&src);
+    } while (NumArrayIteratorAdvanceRow(&dst) != nullptr);
+}
+
+/*
+ * A view whose elements lie dense in row-major order from its first
+ * element, judged from dims and pitches alone (the canonical flag of a
+ * restricted view need not say so).
+ */
+bool isDenseRowMajor(const NumArrayInfo *info, long long &count) {
+    long long expect = NumArrayType_SizeOf(info->type);
+    count = 1;
+    for (int k = info->nDim - 1; k >= 0; k--) {
+	const int d = info->dims[k];
+	count *= d;
+	if (d == 1) continue;
+	if (info->pitches[k] != expect) return false;
+	expect *= d;
+    }
+    return true;
+}
+
+typedef void (*RowCopyFn)(NumArrayIterator &, NumArrayIterator &);
+
+/* Indexed by destination type * 3 + source type; null for a narrowing pair. */
+constexpr RowCopyFn rowCopyTable[9] = {
+    copyRows<NaWideInt, NaWideInt>, nullptr, nullptr,
+    copyRows<double, NaWideInt>, copyRows<double, double>, nullptr,
+    copyRows<NumArray_Complex, NaWideInt>, copyRows<NumArray_Complex, double>,
+    copyRows<NumArray_Complex, NumArray_Complex>,
+};
+
+RowCopyFn rowCopyFor(int dstType, int srcType) {
+    if (dstType < 0 || dstType > 2 || srcType < 0 || srcType > 2) return nullptr;
+    return rowCopyTable[dstType * 3 + srcType];
+}
+
+/* --- Fill ----------------------------------------------------------------- */
+
+template <class T> void fillRows(NumArrayInfo *info, NumArraySharedBuffer *sharedbuf, T v) {
+    NumArrayIterator it;
+    NumArrayIteratorInit(info, sharedbuf, &it);
+    IteratorGuard guard(it);
+    if (NumArrayIteratorFinished(&it)) return;
+    const int n = NumArrayIteratorRowLength(&it);
+    const ptrdiff_t p = NumArrayIteratorRowPitchTyped(&it);
+    do {
+	T *d = reinterpret_cast<T *>(it.cur);
+	if (p == 1) {
+	    for (int i = 0; i < n; i++) d[i] = v;
+	} else {
+	    for (int i = 0; i < n; i++) d[i * p] = v;
+	}
+    } while (NumArrayIteratorAdvanceRow(&it) != nullptr);
+}
+
+/* Releases the old representation's parts and installs new ones, string kept. */
+void replaceRep(Tcl_Obj *obj, NumArraySharedBuffer *buf, NumArrayInfo *info) {
+    NumArraySharedBuffer *oldBuf = objBuffer(obj);
+    NumArrayInfo *oldInfo = objInfo(obj);
+    NumArraySharedBufferIncrRefcount(buf);
+    obj->internalRep.twoPtrValue.ptr1 = buf;
+    obj->internalRep.twoPtrValue.ptr2 = info;
+    NumArraySharedBufferDecrRefcount(oldBuf);
+    DeleteNumArrayInfo(oldInfo);
+}
+
+} // namespace
+
+/* --- Access --------------------------------------------------------------- */
+
+extern "C" NumArrayInfo *NumArrayGetInfoFromObj(Tcl_Interp *interp, Tcl_Obj *naObj) {
+    if (convertArray(interp, naObj)) return nullptr;
+    return objInfo(naObj);
+}
+
+extern "C" NumArraySharedBuffer *NumArrayGetSharedBufferFromObj(Tcl_Interp *interp, Tcl_Obj *naObj) {
+    if (convertArray(interp, naObj)) return nullptr;
+    return objBuffer(naObj);
+}
+
+extern "C" void *NumArrayGetPtrFromObj(Tcl_Interp *interp, Tcl_Obj *naObj) {
+    if (convertArray(interp, naObj)) return nullptr;
+    return static_cast<char *>(objBuffer(naObj)->data) + objInfo(naObj)->offset;
+}
+
+/* --- Copy and conversion -------------------------------------------------- */
+
+extern "C" int NumArrayCopy(NumArrayInfo *srcinfo, NumArraySharedBuffer *srcbuf,
+			    NumArrayInfo *destinfo, NumArraySharedBuffer *destbuf) {
+    RowCopyFn copy = rowCopyFor(destinfo->type, srcinfo->type);
+    if (copy == nullptr) return 1;
+
+    /*
+     * Two dense row-major views of one type are one block of memory each;
+     * the caller guarantees that they hold the same elements.
+     */
+    long long srcCount, dstCount;
+    if (srcinfo->type == destinfo->type && isDenseRowMajor(srcinfo, srcCount)
+	&& isDenseRowMajor(destinfo, dstCount) && srcCount == dstCount) {
+	if (srcCount > 0) {
+	    const char *s = static_cast<const char *>(srcbuf->data) + srcinfo->offset;
+	    char *d = static_cast<char *>(destbuf->data) + destinfo->offset;
+	    const size_t bytes = (size_t) srcCount * NumArrayType_SizeOf(srcinfo->type);
+	    if (srcbuf == destbuf) std::memmove(d, s, bytes);
+	    else std::memcpy(d, s, bytes);
+	}
+	return 0;
+    }
+
+    NumArrayIterator src, dst;
+    NumArrayIteratorInit(srcinfo, srcbuf, &src);
+    IteratorGuard srcGuard(src);
+    NumArrayIteratorInit(destinfo, destbuf, &dst);
+    IteratorGuard dstGuard(dst);
+    /* A view without elements is a single row of length 0. */
+    if (NumArrayIteratorFinished(&src) || NumArrayIteratorFinished(&dst)) return 0;
+    copy(src, dst);
+    return 0;
+}
+
+extern "C" int NumArrayConvertToType(Tcl_Interp *interp, Tcl_Obj *naObj, int type, Tcl_Obj **dest) {
+    if (convertArray(interp, naObj)) return 1;
+    NumArrayInfo *info = objInfo(naObj);
+    if (type < info->type) {
+	setStatic(interp, CANNOT_DOWNCAST);
+	return 1;
+    }
+    if (type == info->type) return 0;
+
+    const bool knownTarget = type == NumArray_Float64 || type == NumArray_Complex128;
+    /* A wider element can push the byte size past the 32-bit limit. */
+    if (knownTarget && checkArraySize(interp, info->nDim, info->dims, type)) return 1;
+    InfoGuard converted(CreateNumArrayInfo(info->nDim, info->dims, type));
+    NumArraySharedBuffer *buf = NumArrayNewSharedBuffer(converted->bufsize);
+    if (!knownTarget || NumArrayCopy(info, objBuffer(naObj), converted.get(), buf) != 0) {
+	NumArraySharedBufferDecrRefcount(buf);
+	setStatic(interp, UNKNOWN_CONVERSION);
+	return 1;
+    }
+    Tcl_Obj *obj = Tcl_NewObj();
+    NumArraySetInternalRep(obj, buf, converted.release());
+    *dest = obj;
+    return 0;
+}
+
+extern "C" int NumArrayObjCopy(Tcl_Interp *interp, Tcl_Obj *srcObj, Tcl_Obj *destObj) {
+    if (convertArray(interp, srcObj)) return 1;
+    if (convertArray(interp, destObj)) return 1;
+    if (NumArrayCopy(objInfo(srcObj), objBuffer(srcObj), objInfo(destObj), objBuffer(destObj))) {
+	setStatic(interp, CANNOT_COPY);
+	return 1;
+    }
+    return 0;
+}
+
+/* --- Copy on write -------------------------------------------------------- */
+
+extern "C" void NumArrayUnshareBuffer(Tcl_Obj *naObj) {
+    if (!isArray(naObj)) return;
+    NumArrayInfo *info = objInfo(naObj);
+    InfoGuard dense(CreateNumArrayInfo(info->nDim, info->dims, info->type));
+    NumArraySharedBuffer *buf = NumArrayNewSharedBuffer(dense->bufsize);
+    if (NumArrayCopy(info, objBuffer(naObj), dense.get(), buf) != 0) {
+	/* Only an invalid type code gets here; the value stays as it was. */
+	NumArraySharedBufferDecrRefcount(buf);
+	return;
+    }
+    /* The elements are unchanged, so the string representation stays valid. */
+    replaceRep(naObj, buf, dense.release());
+}
+
+extern "C" void NumArrayEnsureWriteable(Tcl_Obj *naObj) {
+    if (isArray(naObj) && NumArrayIsShared(objBuffer(naObj))) NumArrayUnshareBuffer(naObj);
+}
+
+extern "C" void NumArrayEnsureContiguous(Tcl_Obj *naObj) {
+    if (isArray(naObj) && !objInfo(naObj)->canonical) NumArrayUnshareBuffer(naObj);
+}
+
+/* --- Values --------------------------------------------------------------- */
+
+extern "C" int NumArraySetValue(NumArrayInfo *info, NumArraySharedBuffer *sharedbuf,
+				NumArrayValue value) {
+    if (value.type > info->type) return 1;
+    switch (info->type) {
+    case NumArray_Int:
+	if (value.type != NumArray_Int) return 1;
+	fillRows<NaWideInt>(info, sharedbuf, value.value.Int);
+	return 0;
+    case NumArray_Float64:
+	if (value.type == NumArray_Int) {
+	    fillRows<double>(info, sharedbuf, (double) value.value.Int);
+	} else if (value.type == NumArray_Float64) {
+	    fillRows<double>(info, sharedbuf, value.value.Double);
+	} else {
+	    return 1;
+	}
+	return 0;
+    case NumArray_Complex128: {
+	NumArray_Complex c;
+	if (value.type == NumArray_Int) {
+	    c = NumArray_Complex{(double) value.value.Int, 0.0};
+	} else if (value.type == NumArray_Float64) {
+	    c = NumArray_Complex{value.value.Double, 0.0};
+	} else if (value.type == NumArray_Complex128) {
+	    c = value.value.Complex;
+	} else {
+	    return 1;
+	}
+	fillRows<NumArray_Complex>(info, sharedbuf, c);
+	return 0;
+    }
+    default:
+	return 1;
+    }
+}
+
+extern "C" int NumArrayGetScalarValueFromObj(Tcl_Interp *interp, Tcl_Obj *naObj, NumArrayValue *value) {
+    if (convertArray(interp, naObj)) return 1;
+    NumArrayInfo *info = objInfo(naObj);
+    if (info->nDim != 1 || info->dims[0] != 1) {
+	setStatic(interp, EXPECTED_SCALAR);
+	return 1;
+    }
+    const char *p = static_cast<const char *>(objBuffer(naObj)->data) + info->offset;
+    value->type = info->type;
+    switch (info->type) {
+    case NumArray_Int:
+	std::memcpy(&value->value.Int, p, sizeof(NaWideInt));
+	return 0;
+    case NumArray_Float64:
+	std::memcpy(&value->value.Double, p, sizeof(double));
+	return 0;
+    case NumArray_Complex128:
+	std::memcpy(&value->value.Complex, p, sizeof(NumArray_Complex));
+	return 0;
+    default:
+	setStatic(interp, UNKNOWN_TYPE);
+	return 1;
+    }
+}
