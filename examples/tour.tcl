@@ -32,3 +32,23 @@ show "constfill 0.5 2 2:"           {numarray constfill 0.5 2 2}
 puts "\n-- Bad input gets a clear message"
 show "numarray create {1 2 x}:"     {catch {numarray create {1 2 x}} msg; set msg}
 show "numarray create {{1 2} {3}}:" {catch {numarray create {{1 2} {3}}} msg; set msg}
+
+puts "\n-- Indexing, views and joining"
+set m {{1 2 3} {4 5 6}}
+show "get \$m 1 -1:"                 {numarray get $m 1 -1}
+set v $m
+numarray set v 0 0 10
+show "after set v 0 0 10, v | m:"   {list $v $m}
+set t [numarray transpose $m]
+show "transpose \$m (a view):"       {set t}
+show "the view shares m's buffer:"  {dict get [numarray info $t] refcount}
+show "slice {0 1 2 3 4 5} {{0 5 -2}}:" {numarray slice {0 1 2 3 4 5} {{0 5 -2}}}
+show "reshape of the transpose:"    {numarray reshape $t 6}
+show "concat \$m {7 8 9} 0:"          {numarray concat $m {7 8 9} 0}
+show "concat 0 {1 2 3} 1:"          {numarray concat 0 {1 2 3} 1}
+show "diag {1 2} 1:"                {numarray diag {1 2} 1}
+show "diag \$m 1:"                   {numarray diag $m 1}
+show "adjoint {{1+2i 3-1i}}:"       {numarray adjoint {{1+2i 3-1i}}}
+set acc [numarray constfill 0.0 3]
+numarray fastadd acc {1.0 2.0 3.0}
+show "fastadd acc {1.0 2.0 3.0}:"   {set acc}
