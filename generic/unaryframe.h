@@ -1,0 +1,119 @@
+/*
+ * unaryframe.h --
+ *
+ *	The frame shared by the one-operand element-wise commands (unaryops.cpp,
+ *	elementary.cpp): argument check, conversion, one dispatch on the element
+ *	type, and one walk that maps every element of the argument into a fresh
+ *	canonical array of the argument's full shape.
+ *
+ *	An operation is a struct with one static apply() overload per input
+ *	element type; the overload's return type is the result element type.  An
+ *	input type the operation does not accept is declared (never defined) to
+ *	return Undefined, and its table slot reports the type instead of walking.
+ */
+
+#ifndef OMBRIX_UNARYFRAME_H
+#define OMBRIX_UNARYFRAME_H
+
+#include "ombrixInt.h"
+
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+namespace ombrix {
+namespace unary {
+
+struct Undefined {};
+
+template <class T> struct ElemCode;
+template <> struct ElemCode<NaWideInt> { static constexpr int value = NumArray_Int; };
+template <> struct ElemCode<double> { static constexpr int value = NumArray_Float64; };
+template <> struct ElemCode<NumArray_Complex> { static constexpr int value = NumArray_Complex128; };
+
+/* A routine maps the argument behind it into *out (a fresh object); 1 on failure. */
+typedef int (*Routine)(Tcl_Interp *interp, NumArrayIterator *it, const NumArrayInfo *info, Tcl_Obj **out);
+
+const char UNDEFINED_FOR_TYPE[] = "Undefined function for datatype %s";
+
+template <class T>
+int undefinedFor(Tcl_Interp *interp, NumArrayIterator *, const NumArrayInfo *, Tcl_Obj **) {
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf(UNDEFINED_FOR_TYPE, NumArray_typename[ElemCode<T>::value]));
+    return 1;
+}
+
+/*
+ * The walk.  Rows come from the iterator in row-major order of the argument;
+ * the result is written densely in that order, so it is canonical whatever
+ * the argument's layout.  Dense rows get their own loop so that cheap
+ * operations vectorise.
+ */
+template <class Op, class T, class R>
+int mapElements(Tcl_Interp *interp, NumArrayIterator *it, const NumArrayInfo *info, Tcl_Obj **out) {
+    constexpr int rtype = ElemCode<R>::value;
+    if (checkArraySize(interp, info->nDim, info->dims, rtype)) return 1;
+    NumArrayInfo *rinfo = CreateNumArrayInfo(info->nDim, info->dims, rtype);
+    NumArraySharedBuffer *rbuf = NumArrayNewSharedBuffer((unsigned int) rinfo->bufsize);
+    R *dst = static_cast<R *>(NumArrayGetPtrFromSharedBuffer(rbuf));
+
+    const ptrdiff_t n = NumArrayIteratorRowLength(it);
+    const ptrdiff_t pitch = NumArrayIteratorRowPitch(it);
+    for (const char *row = static_cast<const char *>(NumArrayIteratorDeRefPtr(it)); row != nullptr;
+	 row = static_cast<const char *>(NumArrayIteratorAdvanceRow(it))) {
+	if (pitch == (ptrdiff_t) sizeof(T)) {
+	    const T *src = reinterpret_cast<const T *>(row);
+	    for (ptrdiff_t i = 0; i < n; i++) dst[i] = Op::apply(src[i]);
+	} else {
+	    for (ptrdiff_t i = 0; i < n; i++) dst[i] = Op::apply(*reinterpret_cast<const T *>(row + i * pitch));
+	}
+	dst += n;
+    }
+
+    Tcl_Obj *obj = Tcl_NewObj();
+    NumArraySetInternalRep(obj, rbuf, rinfo);
+    *out = obj;
+    return 0;
+}
+
+template <class Op, class T> constexpr Routine routineFor() {
+    using R = decltype(Op::apply(std::declval<T>()));
+    if constexpr (std::is_same<R, Undefined>::value) {
+	return undefinedFor<T>;
+    } else {
+	return mapElements<Op, T, R>;
+    }
+}
+
+/* One routine per input type, indexed by type code. */
+template <class Op> struct Table {
+    static constexpr Routine routines[3] = {
+	routineFor<Op, NaWideInt>(), routineFor<Op, double>(), routineFor<Op, NumArray_Complex>()};
+};
+
+/* The command frame: one argument, converted in place, one type dispatch. */
+template <class Op> int unaryCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+    if (objc != 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "numarray");
+	return TCL_ERROR;
+    }
+    if (Tcl_ConvertToType(interp, objv[1], &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+    NumArrayIterator it;
+    if (NumArrayIteratorInitObj(interp, objv[1], &it) != 0) return TCL_ERROR;
+    IteratorGuard itGuard(it);
+    const NumArrayInfo *info = objInfo(objv[1]);
+    Tcl_Obj *result = nullptr;
+    if (Table<Op>::routines[info->type](interp, &it, info, &result) != 0) return TCL_ERROR;
+    Tcl_SetObjResult(interp, result);
+    return TCL_OK;
+}
+
+} // namespace unary
+} // namespace ombrix
+
+/* Defines the command procedure of one operation. */
+#define OMBRIX_UNARY_COMMAND(cmd, Op) \
+    int cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) { \
+	return ombrix::guardedCommand(interp, [&] { return ombrix::unary::unaryCommand<Op>(interp, objc, objv); }); \
+    }
+
+#endif /* OMBRIX_UNARYFRAME_H */
