@@ -52,3 +52,20 @@ show "adjoint {{1+2i 3-1i}}:"       {numarray adjoint {{1+2i 3-1i}}}
 set acc [numarray constfill 0.0 3]
 numarray fastadd acc {1.0 2.0 3.0}
 show "fastadd acc {1.0 2.0 3.0}:"   {set acc}
+
+puts "\n-- Functions, statistics and a fused expression"
+show "neg {5 -2147483648} (ints wrap):" {numarray neg {5 -2147483648}}
+show "abs 3+4i, arg -1+0i:"         {list [numarray abs 3+4i] [numarray arg -1+0i]}
+show "sqrt {4 9}, sqrt -1.0:"       {list [numarray sqrt {4 9}] [numarray sqrt -1.0]}
+show "sqrt -4+0i (stays complex):"  {numarray sqrt -4+0i}
+show "log10 {100 1000.0}:"          {numarray log10 {100 1000.0}}
+set m {{1 2 3} {4 5 6}}
+show "sum \$m (axis 0, a 1 x 3 row):" {numarray sum $m}
+show "sum \$m 1 (one per row):"     {numarray sum $m 1}
+show "mean {1 2}, std {1 2 3 4}:"   {list [numarray mean {1 2}] [numarray std {1 2 3 4}]}
+show "sum and mean of {2147483647 1}:" {list [numarray sum {2147483647 1}] [numarray mean {2147483647 1}]}
+show "axismax \$m 1, any {0 0 5}:"  {list [numarray axismax $m 1] [numarray any {0 0 5}]}
+show "linreg (intercept slope):"    {numarray linreg {0.0 1.0 2.0 3.0} {1.0 3.0 5.0 7.0}}
+# (a + b) * c in one pass: r4 = r1 + r2, then r0 = r4 * r3
+set code [binary format c* {1 4 1 2  3 0 4 3}]
+show "bcexecute (a+b)*c:"           {numarray bcexecute $code {} {1.0 2.0 3.0} {0.5 0.5 0.5} 2.0}
