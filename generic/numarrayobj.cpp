@@ -76,6 +76,28 @@ void writeAxis(Tcl_DString *ds, const NumArrayInfo *info, const char *p, int axi
 
 /* --- Reader ---------------------------------------------------------------- */
 
+/*
+ * An item that is itself an array value is read through a private duplicate:
+ * the reading must not take away the array representation that a caller may
+ * still hold (a command whose second argument is a list holding its first).
+ */
+class ItemCopies {
+public:
+    ItemCopies() = default;
+    ItemCopies(const ItemCopies &) = delete;
+    ItemCopies &operator=(const ItemCopies &) = delete;
+    ~ItemCopies() { for (Tcl_Obj *o : copies_) Tcl_DecrRefCount(o); }
+    Tcl_Obj *readable(Tcl_Obj *item) {
+	if (item->typePtr != &NumArrayTclType) return item;
+	Tcl_Obj *dup = Tcl_DuplicateObj(item);
+	Tcl_IncrRefCount(dup);
+	copies_.push_back(dup);
+	return dup;
+    }
+private:
+    std::vector<Tcl_Obj *> copies_;
+};
+
 /* The outcome of the probe: the recorded shape and the element type. */
 struct Shape {
     std::vector<int> dims;
@@ -103,6 +125,7 @@ bool readsAsComplex(Tcl_Interp *interp, Tcl_Obj *obj) {
  * failed conversion left it.
  */
 int probe(Tcl_Interp *interp, Tcl_Obj *top, Shape &shape) {
+    ItemCopies keep;
     Tcl_Obj *cur = top;
     for (int depth = 1;; depth++) {
 	if (depth > MAX_NESTING + 1) return TCL_ERROR;
@@ -149,6 +172,7 @@ int probe(Tcl_Interp *interp, Tcl_Obj *top, Shape &shape) {
 	}
 	shape.dims.push_back(n);
 	Tcl_ListObjIndex(nullptr, cur, 0, &cur);
+	cur = keep.readable(cur);
     }
 }
 
@@ -200,7 +224,8 @@ public:
 	    return TCL_ERROR;
 	}
 	for (int i = 0; i < n; i++) {
-	    if (fill(items[i], level + 1) != TCL_OK) return TCL_ERROR;
+	    ItemCopies keep;
+	    if (fill(keep.readable(items[i]), level + 1) != TCL_OK) return TCL_ERROR;
 	}
 	return TCL_OK;
     }
