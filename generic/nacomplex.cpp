@@ -100,12 +100,17 @@ extern "C" int setComplexFromAny(Tcl_Interp *interp, Tcl_Obj *obj) {
     const Tcl_ObjType *intType = Tcl_GetObjType("int");
     const Tcl_ObjType *doubleType = Tcl_GetObjType("double");
     NumArray_Complex value = {0.0, 0.0};
+    /*
+     * Numbers Tcl already holds are taken by value: the whole integer (a
+     * 32-bit read would wrap values above 2147483647) and the double as it
+     * is (Tcl's double reader refuses NaN).
+     */
     if (ombrix::hasType(obj, intType)) {
-	int i;
-	if (Tcl_GetIntFromObj(interp, obj, &i) != TCL_OK) return TCL_ERROR;
-	value.re = i;
+	Tcl_WideInt w;
+	if (Tcl_GetWideIntFromObj(interp, obj, &w) != TCL_OK) return TCL_ERROR;
+	value.re = (double) w;
     } else if (ombrix::hasType(obj, doubleType)) {
-	if (Tcl_GetDoubleFromObj(interp, obj, &value.re) != TCL_OK) return TCL_ERROR;
+	value.re = obj->internalRep.doubleValue;
     } else if (NumArray_ParseComplex(interp, Tcl_GetString(obj), &value) != 0) {
 	return TCL_ERROR;
     }

@@ -59,18 +59,33 @@ void appendElement(Tcl_DString *ds, int type, const char *p) {
     Tcl_DStringAppendElement(ds, buf);
 }
 
-/* Writes axis `axis` and everything inside it; axis 0 is the DString itself. */
-void writeAxis(Tcl_DString *ds, const NumArrayInfo *info, const char *p, int axis) {
-    const int n = info->dims[axis];
-    const int pitch = info->pitches[axis];
-    if (axis == info->nDim - 1) {
-	for (int i = 0; i < n; i++, p += pitch) appendElement(ds, info->type, p);
-	return;
-    }
-    for (int i = 0; i < n; i++, p += pitch) {
-	Tcl_DStringStartSublist(ds);
-	writeAxis(ds, info, p, axis + 1);
-	Tcl_DStringEndSublist(ds);
+/*
+ * Writes the elements in row-major order with one index and one address per
+ * axis, opening a sublist for every inner axis whose index is 0 at the start
+ * of a row and closing it when its index wraps.  Axis 0 is the DString
+ * itself.  No recursion: an array may have very many axes of length 1.
+ */
+void writeElements(Tcl_DString *ds, const NumArrayInfo *info, const char *base) {
+    const int n = info->nDim;
+    std::vector<int> index(n, 0);
+    std::vector<const char *> addr(n, base);
+    for (;;) {
+	if (n >= 2 && index[n - 1] == 0) {
+	    Tcl_DStringStartSublist(ds);
+	    for (int k = n - 2; k >= 1 && index[k] == 0; k--) Tcl_DStringStartSublist(ds);
+	}
+	appendElement(ds, info->type, addr[n - 1]);
+	int k = n - 1;
+	for (;;) {
+	    index[k]++;
+	    addr[k] += info->pitches[k];
+	    if (index[k] < info->dims[k]) break;
+	    index[k] = 0;
+	    if (k == 0) return;
+	    Tcl_DStringEndSublist(ds);
+	    k--;
+	}
+	for (int j = k + 1; j < n; j++) addr[j] = addr[k];
     }
 }
 
@@ -325,7 +340,7 @@ extern "C" void UpdateStringOfNumArray(Tcl_Obj *obj) {
     Tcl_DString ds;
     Tcl_DStringInit(&ds);
     const char *base = static_cast<const char *>(objBuffer(obj)->data) + info->offset;
-    writeAxis(&ds, info, base, 0);
+    writeElements(&ds, info, base);
     int len = Tcl_DStringLength(&ds);
     obj->bytes = static_cast<char *>(Tcl_Alloc(len + 1));
     memcpy(obj->bytes, Tcl_DStringValue(&ds), len + 1);
