@@ -1,0 +1,22 @@
+/*
+ * binops_arith.cpp --
+ *
+ *	The additive and multiplicative binary operators "+" ".+", "-" ".-"
+ *	and ".*": their element loops and dispatch tables.  Ints wrap; a real
+ *	operand meeting a complex one takes part as (x, +0.0).
+ */
+
+#include "binops.h"
+#include "commands.h"
+
+namespace {
+
+OMBRIX_ALL_PAIRS(NumArrayPlusCmd, Plus);
+OMBRIX_ALL_PAIRS(NumArrayMinusCmd, Minus);
+OMBRIX_ALL_PAIRS(NumArrayTimesCmd, Times);
+
+} // namespace
+
+OMBRIX_COMMAND(NumArrayPlusCmd)
+OMBRIX_COMMAND(NumArrayMinusCmd)
+OMBRIX_COMMAND(NumArrayTimesCmd)

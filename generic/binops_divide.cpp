@@ -1,0 +1,24 @@
+/*
+ * binops_divide.cpp --
+ *
+ *	The binary operators "./", ".\", "%" and ".^": their element loops and
+ *	dispatch tables.  Int division truncates and fails on a zero divisor;
+ *	double and complex division never fail; ".^" never yields int.
+ */
+
+#include "binops.h"
+#include "commands.h"
+
+namespace {
+
+OMBRIX_ALL_PAIRS(NumArrayRdivideCmd, Rdivide);
+OMBRIX_ALL_PAIRS(NumArrayLdivideCmd, Ldivide);
+OMBRIX_INT_PAIR(NumArrayReminderCmd, Reminder);
+OMBRIX_ALL_PAIRS(NumArrayPowCmd, Pow);
+
+} // namespace
+
+OMBRIX_COMMAND(NumArrayRdivideCmd)
+OMBRIX_COMMAND(NumArrayLdivideCmd)
+OMBRIX_COMMAND(NumArrayReminderCmd)
+OMBRIX_COMMAND(NumArrayPowCmd)

@@ -1,0 +1,239 @@
+/*
+ * elementops.h --
+ *
+ *	Element types as C++ types and the element operations shared by the
+ *	binary operators (binops) and the assignment operators (assignops).
+ *	An operation says what happens to one pair of elements and nothing
+ *	else; the walks over arrays are written once elsewhere.
+ *
+ *	Every operation works on one type W, the common type of the pair (an
+ *	int meeting a double becomes that double; a real meeting a complex
+ *	becomes (x, +0.0) and takes part in the full complex formula, so that
+ *	signed zeros, infinities and NaN come out of the formula).
+ */
+
+#ifndef OMBRIX_ELEMENTOPS_H
+#define OMBRIX_ELEMENTOPS_H
+
+#include "ombrixapi.h"
+#include "complexfuncs.h"
+
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
+namespace ombrix {
+
+/* --- Element types ------------------------------------------------------- */
+
+template <class T> struct ElemCode;
+template <> struct ElemCode<NaWideInt> { static constexpr int value = NumArray_Int; };
+template <> struct ElemCode<double> { static constexpr int value = NumArray_Float64; };
+template <> struct ElemCode<NumArray_Complex> { static constexpr int value = NumArray_Complex128; };
+
+/* The wider of two element types (int < double < complex). */
+template <class A, class B>
+using CommonElem = std::conditional_t<(ElemCode<A>::value >= ElemCode<B>::value), A, B>;
+
+/* Widening of an element to the working type W; the identity when equal. */
+template <class W> struct Widen;
+template <> struct Widen<NaWideInt> {
+    static NaWideInt from(NaWideInt v) { return v; }
+};
+template <> struct Widen<double> {
+    static double from(NaWideInt v) { return (double) v; }
+    static double from(double v) { return v; }
+};
+template <> struct Widen<NumArray_Complex> {
+    static NumArray_Complex from(NaWideInt v) { return {(double) v, 0.0}; }
+    static NumArray_Complex from(double v) { return {v, 0.0}; }
+    static NumArray_Complex from(NumArray_Complex v) { return v; }
+};
+template <class W, class T> inline W widen(T v) { return Widen<W>::from(v); }
+
+/*
+ * A product rounded on its own.  The barrier keeps the vectoriser from
+ * fusing it with the following sum (GCC turns an interleaved complex
+ * product into fused multiply-adds on FMA targets even under
+ * -ffp-contract=off).
+ */
+inline double product(double a, double b) {
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+    return __builtin_assoc_barrier(a * b);
+#else
+    return a * b;
+#endif
+}
+
+/* 32-bit two's-complement arithmetic that wraps instead of overflowing. */
+inline NaWideInt wrapAdd(NaWideInt a, NaWideInt b) { return (NaWideInt) ((uint32_t) a + (uint32_t) b); }
+inline NaWideInt wrapSub(NaWideInt a, NaWideInt b) { return (NaWideInt) ((uint32_t) a - (uint32_t) b); }
+inline NaWideInt wrapMul(NaWideInt a, NaWideInt b) { return (NaWideInt) ((uint32_t) a * (uint32_t) b); }
+
+/* Truncating division of a nonzero divisor; INT_MIN / -1 wraps to INT_MIN. */
+inline NaWideInt intQuotient(NaWideInt n, NaWideInt d) {
+    return d == -1 ? (NaWideInt) (0u - (uint32_t) n) : n / d;
+}
+/* The remainder takes the sign of the dividend; INT_MIN % -1 is 0. */
+inline NaWideInt intRemainder(NaWideInt n, NaWideInt d) {
+    return d == -1 ? 0 : n % d;
+}
+
+inline NumArray_Complex complexQuotient(NumArray_Complex l, NumArray_Complex r) {
+    double den = product(r.re, r.re) + product(r.im, r.im);
+    return {(product(l.re, r.re) + product(l.im, r.im)) / den,
+	    (product(l.im, r.re) - product(l.re, r.im)) / den};
+}
+
+/* --- Operation families -------------------------------------------------- */
+
+/* The one failure of an element operation. */
+inline constexpr char INTEGER_DIVISION_BY_ZERO[] = "Integer division by zero";
+
+/* Which operand of an int-by-int operation is a divisor to test for zero. */
+enum class Divisor { None, Left, Right };
+
+/*
+ * Every family says whether its loops gain from vector instructions; one
+ * that calls out of line per element (pow) does not.
+ */
+
+/* Works in the common type and yields it. */
+struct Arithmetic {
+    static constexpr bool vectorisable = true;
+    static constexpr Divisor divisor = Divisor::None;
+    template <class L, class R> using Work = CommonElem<L, R>;
+    template <class W> using Result = W;
+};
+
+/* Works in the common type and yields int 0 or 1. */
+struct Predicate {
+    static constexpr bool vectorisable = true;
+    static constexpr Divisor divisor = Divisor::None;
+    template <class L, class R> using Work = CommonElem<L, R>;
+    template <class W> using Result = NaWideInt;
+};
+
+/* Int division has no vector instruction; the rest of a vectorisable family has. */
+template <class Op, class W>
+constexpr bool vectorises = Op::vectorisable
+    && !(Op::divisor != Divisor::None && std::is_same<W, NaWideInt>::value);
+
+/* --- Arithmetic ---------------------------------------------------------- */
+
+struct Plus : Arithmetic {
+    static NaWideInt apply(NaWideInt l, NaWideInt r) { return wrapAdd(l, r); }
+    static double apply(double l, double r) { return l + r; }
+    static NumArray_Complex apply(NumArray_Complex l, NumArray_Complex r) {
+	return {l.re + r.re, l.im + r.im};
+    }
+};
+
+struct Minus : Arithmetic {
+    static NaWideInt apply(NaWideInt l, NaWideInt r) { return wrapSub(l, r); }
+    static double apply(double l, double r) { return l - r; }
+    static NumArray_Complex apply(NumArray_Complex l, NumArray_Complex r) {
+	return {l.re - r.re, l.im - r.im};
+    }
+};
+
+struct Times : Arithmetic {
+    static NaWideInt apply(NaWideInt l, NaWideInt r) { return wrapMul(l, r); }
+    static double apply(double l, double r) { return l * r; }
+    static NumArray_Complex apply(NumArray_Complex l, NumArray_Complex r) {
+	return {product(l.re, r.re) - product(l.im, r.im),
+		product(l.re, r.im) + product(l.im, r.re)};
+    }
+};
+
+/* Left divided by right. */
+struct Rdivide : Arithmetic {
+    static constexpr Divisor divisor = Divisor::Right;
+    static NaWideInt apply(NaWideInt l, NaWideInt r) { return intQuotient(l, r); }
+    static double apply(double l, double r) { return l / r; }
+    static NumArray_Complex apply(NumArray_Complex l, NumArray_Complex r) {
+	return complexQuotient(l, r);
+    }
+};
+
+/* Right divided by left. */
+struct Ldivide : Arithmetic {
+    static constexpr Divisor divisor = Divisor::Left;
+    static NaWideInt apply(NaWideInt l, NaWideInt r) { return intQuotient(r, l); }
+    static double apply(double l, double r) { return r / l; }
+    static NumArray_Complex apply(NumArray_Complex l, NumArray_Complex r) {
+	return complexQuotient(r, l);
+    }
+};
+
+/* Defined for two ints only. */
+struct Reminder : Arithmetic {
+    static constexpr Divisor divisor = Divisor::Right;
+    static NaWideInt apply(NaWideInt l, NaWideInt r) { return intRemainder(l, r); }
+};
+
+/* Never yields int: two ints are raised as doubles. */
+struct Pow {
+    static constexpr bool vectorisable = false;
+    static constexpr Divisor divisor = Divisor::None;
+    template <class L, class R>
+    using Work = std::conditional_t<std::is_same<CommonElem<L, R>, NaWideInt>::value,
+				    double, CommonElem<L, R>>;
+    template <class W> using Result = W;
+    static double apply(double l, double r) { return std::pow(l, r); }
+    static NumArray_Complex apply(NumArray_Complex l, NumArray_Complex r) {
+	return NumArray_ComplexPow(l, r);
+    }
+};
+
+/* The replacement of the assignment "=": the value wins. */
+struct Assign : Arithmetic {
+    template <class W> static W apply(W, W r) { return r; }
+};
+
+/* --- Comparison, equality, logic ----------------------------------------- */
+
+struct Greater : Predicate {
+    template <class W> static NaWideInt apply(W l, W r) { return l > r; }
+};
+struct Lesser : Predicate {
+    template <class W> static NaWideInt apply(W l, W r) { return l < r; }
+};
+struct GreaterEqual : Predicate {
+    template <class W> static NaWideInt apply(W l, W r) { return l >= r; }
+};
+struct LesserEqual : Predicate {
+    template <class W> static NaWideInt apply(W l, W r) { return l <= r; }
+};
+
+struct Equal : Predicate {
+    template <class W> static NaWideInt apply(W l, W r) { return l == r; }
+    static NaWideInt apply(NumArray_Complex l, NumArray_Complex r) {
+	return (l.re == r.re) & (l.im == r.im);
+    }
+};
+struct Unequal : Predicate {
+    template <class W> static NaWideInt apply(W l, W r) { return l != r; }
+    static NaWideInt apply(NumArray_Complex l, NumArray_Complex r) {
+	return !((l.re == r.re) & (l.im == r.im));
+    }
+};
+
+struct And : Predicate {
+    static NaWideInt apply(NaWideInt l, NaWideInt r) { return (l != 0) & (r != 0); }
+};
+struct Or : Predicate {
+    static NaWideInt apply(NaWideInt l, NaWideInt r) { return (l | r) != 0; }
+};
+
+/* The selection keeps R whenever the comparison fails (NaN, equal zeros). */
+struct Min : Arithmetic {
+    template <class W> static W apply(W l, W r) { return l < r ? l : r; }
+};
+struct Max : Arithmetic {
+    template <class W> static W apply(W l, W r) { return l > r ? l : r; }
+};
+
+} // namespace ombrix
+
+#endif /* OMBRIX_ELEMENTOPS_H */
