@@ -191,6 +191,19 @@ OMBRIX_API void updateStringOfComplex(Tcl_Obj *objPtr);
 OMBRIX_API void dupComplexInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *copyPtr);
 OMBRIX_API void freeComplexInternalRep(Tcl_Obj *objPtr);
 
+/*
+ * The package's own Householder QR decomposition of an m x n matrix
+ * (m >= n), real and complex: *qr receives the column-major factorization,
+ * *rdiag R's diagonal (new objects, reference count 0).  The solves apply
+ * such a factorization to a right-hand side and leave the least-squares
+ * solution as the interpreter result.  All return TCL_OK or TCL_ERROR with
+ * a message.
+ */
+OMBRIX_API int QRDecompositionColMaj(Tcl_Interp *interp, Tcl_Obj *matrix, Tcl_Obj **qr, Tcl_Obj **rdiag);
+OMBRIX_API int QRDecompositionColMajC(Tcl_Interp *interp, Tcl_Obj *matrix, Tcl_Obj **qr, Tcl_Obj **rdiag);
+OMBRIX_API int QRsolveColMaj(Tcl_Interp *interp, Tcl_Obj *qr, Tcl_Obj *rdiag, Tcl_Obj *rhs);
+OMBRIX_API int QRsolveColMajC(Tcl_Interp *interp, Tcl_Obj *qr, Tcl_Obj *rdiag, Tcl_Obj *rhs);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,72 @@
+/*
+ * matmul.h --
+ *
+ *	The loops of the matrix product.  A contraction sees its operands as
+ *	two sets of vectors along the summed axis k: the left operand's rows
+ *	and the right operand's columns, each given by the address of its
+ *	element at k = 0 and one byte pitch along k, so any layout (views,
+ *	transposes, column-major arrays) is read in place.
+ *
+ *	Every result element is the sum, starting at zero of the result type,
+ *	of its K products added in increasing k, each product rounded before
+ *	its add.  Blocked and vectorised kernels keep exactly that order per
+ *	element, so they give the bits of the plain triple loop.
+ */
+
+#ifndef OMBRIX_MATMUL_H
+#define OMBRIX_MATMUL_H
+
+#include "ombrixapi.h"
+
+namespace ombrix {
+
+/* One side of a contraction: count vectors, vector v starting at starts[v]. */
+struct MatmulOperand {
+    const char *const *starts;
+    int count;
+    int pitch;	/* bytes from element k to element k + 1 */
+};
+
+/*
+ * out (row-major, left.count x right.count elements of the result type)
+ * receives the contraction over K terms.  K is at least 1.
+ */
+typedef void (*MatmulContractFn)(const MatmulOperand &left, const MatmulOperand &right, int K,
+				 void *out);
+
+/*
+ * out (row-major n x m) receives the outer product l[i] * r[j]: the plain
+ * products, without a sum.
+ */
+typedef void (*MatmulOuterFn)(const char *l, int lpitch, int n, const char *r, int rpitch,
+			      int m, void *out);
+
+/* Indexed by left type code * 3 + right type code. */
+extern const MatmulContractFn NumArrayDotCmd_table[9];
+extern const MatmulOuterFn NumArrayDotCmd_outer_table[9];
+
+namespace matmul {
+
+/*
+ * The instruction sets the blocked kernels are built for.  Baseline runs on
+ * every x86-64 (and is the only one elsewhere); the others are chosen at run
+ * time when the processor has them.
+ */
+enum Isa { IsaBaseline = 0, IsaAvx2 = 1, IsaAvx512 = 2, IsaCount = 3 };
+
+bool isaAvailable(Isa isa);
+const char *isaName(Isa isa);
+
+/*
+ * The same contraction as the table's entry for (ltype, rtype), with the
+ * blocked kernel of the given instruction set (which must be available)
+ * and no small-size shortcut; or, with plain set, the plain triple loop.
+ */
+void contractWith(int ltype, int rtype, Isa isa, bool plain, const MatmulOperand &left,
+		  const MatmulOperand &right, int K, void *out);
+
+} // namespace matmul
+
+} // namespace ombrix
+
+#endif /* OMBRIX_MATMUL_H */
