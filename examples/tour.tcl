@@ -69,3 +69,32 @@ show "linreg (intercept slope):"    {numarray linreg {0.0 1.0 2.0 3.0} {1.0 3.0 
 # (a + b) * c in one pass: r4 = r1 + r2, then r0 = r4 * r3
 set code [binary format c* {1 4 1 2  3 0 4 3}]
 show "bcexecute (a+b)*c:"           {numarray bcexecute $code {} {1.0 2.0 3.0} {0.5 0.5 0.5} 2.0}
+
+puts "\n-- Element-wise arithmetic"
+show "+ {1 2 3} {10 20 30}:"        {numarray + {1 2 3} {10 20 30}}
+show ".* {{1 2} {3 4}} 2.5:"        {numarray .* {{1 2} {3 4}} 2.5}
+show "- 10 {1 2 3}:"                {numarray - 10 {1 2 3}}
+show "./ {7 -7} 2 (truncates):"     {numarray ./ {7 -7} 2}
+show ".^ 2 {1 2 3}:"                {numarray .^ 2 {1 2 3}}
+show ".* 1.0+2.0i 3.0+4.0i:"        {numarray .* 1.0+2.0i 3.0+4.0i}
+show "== {1 2 3} 2:"                {numarray == {1 2 3} 2}
+show "binarymax {1 5} {4 2}:"       {numarray binarymax {1 5} {4 2}}
+show "./ {1 2} 0 (int):"            {catch {numarray ./ {1 2} 0} msg; set msg}
+
+puts "\n-- In-place updates"
+set a {1 2 3 4}
+show "+= a 1:"                      {numarray += a 1}
+show "= a {{1 2 1}} {7 8} (a slice):" {numarray = a {{1 2 1}} {7 8}}
+show ".*= a {{0 -1 2}} 0.5 (widens):" {numarray .*= a {{0 -1 2}} 0.5}
+
+puts "\n-- Matrix product, solving and decompositions"
+set A {{2 1} {1 3}}
+show "A * {1 2} (matrix times vector):" {numarray * $A {1 2}}
+show "A * A:"                       {numarray * $A $A}
+show "{1 2} * {{3 4 5}} (outer):"   {numarray * {1 2} {{3 4 5}}}
+show "A \\ {5 10} (solves A x = b):" {numarray \\ $A {5 10}}
+show "least squares, line fit:"     {numarray \\ {{1 0} {1 1} {1 2}} {1 2 4}}
+show "svd1 A (singular values):"    {numarray svd1 $A}
+show "eigv {{0 -1} {1 0}}:"         {numarray eigv {{0 -1} {1 0}}}
+lassign [numarray qreco {{3 1} {4 2}}] QR rdiag
+show "qreco {{3 1} {4 2}}, R's diagonal:" {set rdiag}
