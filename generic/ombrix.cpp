@@ -121,8 +121,8 @@ const CmdRow implementationMap[] = {
     {"std1", NumArrayStd1Cmd, nullptr},
     {"all", NumArrayAllCmd, nullptr},
     {"any", NumArrayAnyCmd, nullptr},
-//  {"fft", NumArrayFFTCmd, nullptr},
-//  {"ifft", NumArrayIFFTCmd, nullptr},
+    {"fft", NumArrayFFTCmd, nullptr},
+    {"ifft", NumArrayIFFTCmd, nullptr},
     {"bcexecute", NumArrayBCExecuteCmd, nullptr},
     {nullptr, nullptr, nullptr}
 };

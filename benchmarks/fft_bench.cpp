@@ -1,0 +1,220 @@
+// Time per call of the Fourier transform, with the setup every call makes,
+// next to FFTW (FFTW_ESTIMATE plans, execution alone, when libfftw3 can be
+// loaded) and NumPy's fft (when /usr/bin/python3 has numpy), all in this
+// run; and the relative RMS error of ifft(fft(x)) / N at 2^20.
+//
+// The kit is compiled into this program (the library keeps it hidden), so
+// that its setup and execution can be timed apart.  FFTW is looked up with
+// dlopen: the benchmark builds and runs without it.
+
+#include "fftkit.cpp"
+
+#include <tcl.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kSizes[] = {1024, 4096, 1 << 20, 1000, 1009, 65537, 100003};
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Best over 5 rounds of the mean time of f, each round about 0.1 s.
+template <class F> double bestTime(F &&f) {
+    f();
+    double t0 = now();
+    f();
+    const double once = std::max(now() - t0, 1e-7);
+    const long reps = std::max(1L, (long) (0.1 / once));
+    double best = 1e30;
+    for (int round = 0; round < 5; round++) {
+	t0 = now();
+	for (long r = 0; r < reps; r++) f();
+	best = std::min(best, (now() - t0) / reps);
+    }
+    return best;
+}
+
+std::vector<NumArray_Complex> randomVector(int n) {
+    std::mt19937_64 rng(n);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<NumArray_Complex> v(n);
+    for (auto &c : v) {
+	c.re = u(rng);
+	c.im = u(rng);
+    }
+    return v;
+}
+
+// FFTW's complex interface, found at run time.
+struct Fftw {
+    typedef void *(*MallocFn)(size_t);
+    typedef void (*FreeFn)(void *);
+    typedef void *(*PlanFn)(int, void *, void *, int, unsigned);
+    typedef void (*ExecFn)(void *);
+    typedef void (*DestroyFn)(void *);
+    MallocFn malloc_ = nullptr;
+    FreeFn free_ = nullptr;
+    PlanFn plan = nullptr;
+    ExecFn execute = nullptr;
+    DestroyFn destroy = nullptr;
+    bool load() {
+	void *h = dlopen("libfftw3.so.3", RTLD_NOW);
+	if (!h) return false;
+	malloc_ = (MallocFn) dlsym(h, "fftw_malloc");
+	free_ = (FreeFn) dlsym(h, "fftw_free");
+	plan = (PlanFn) dlsym(h, "fftw_plan_dft_1d");
+	execute = (ExecFn) dlsym(h, "fftw_execute");
+	destroy = (DestroyFn) dlsym(h, "fftw_destroy_plan");
+	return malloc_ && free_ && plan && execute && destroy;
+    }
+};
+const int kFftwForward = -1;
+const unsigned kFftwEstimate = 1U << 6;
+
+// NumPy's time per fft call for each size, or an empty map.
+std::map<int, double> numpyTimes() {
+    std::map<int, double> out;
+    std::string sizes;
+    for (int n : kSizes) sizes += std::to_string(n) + ",";
+    const std::string cmd =
+	"env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE /usr/bin/python3 -c '"
+	"import timeit\n"
+	"import numpy as np\n"
+	"for n in [" + sizes + "]:\n"
+	"    x = np.random.rand(n) + 1j * np.random.rand(n)\n"
+	"    f = lambda: np.fft.fft(x)\n"
+	"    f()\n"
+	"    r = max(1, int(0.1 / max(timeit.timeit(f, number=1), 1e-7)))\n"
+	"    print(n, min(timeit.repeat(f, number=r, repeat=5)) / r)\n"
+	"' 2>/dev/null";
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    int n;
+    double t;
+    while (fscanf(p, "%d %lf", &n, &t) == 2) out[n] = t;
+    pclose(p);
+    return out;
+}
+
+Tcl_Interp *loadPackage() {
+    Tcl_FindExecutable(nullptr);
+    Tcl_Interp *interp = Tcl_CreateInterp();
+    const std::string script = std::string("load ") + OMBRIX_LIBRARY + " Ombrix";
+    if (Tcl_Eval(interp, script.c_str()) != TCL_OK) {
+	std::fprintf(stderr, "load failed: %s\n", Tcl_GetStringResult(interp));
+	return nullptr;
+    }
+    return interp;
+}
+
+// A complex array value of the given elements, one reference held.
+Tcl_Obj *complexArray(Tcl_Interp *interp, const std::vector<NumArray_Complex> &x) {
+    Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
+    char buf[80];
+    for (const auto &c : x) {
+	std::snprintf(buf, sizeof buf, "%.17g%+.17gi", c.re, c.im);
+	Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(buf, -1));
+    }
+    Tcl_IncrRefCount(list);
+    Tcl_Obj *words[] = {Tcl_NewStringObj("numarray", -1), Tcl_NewStringObj("create", -1), list};
+    for (Tcl_Obj *w : words) Tcl_IncrRefCount(w);
+    Tcl_EvalObjv(interp, 3, words, 0);
+    Tcl_Obj *arr = Tcl_GetObjResult(interp);
+    Tcl_IncrRefCount(arr);
+    for (Tcl_Obj *w : words) Tcl_DecrRefCount(w);
+    Tcl_DecrRefCount(list);
+    return arr;
+}
+
+} // namespace
+
+int main() {
+    Tcl_Interp *interp = loadPackage();
+    if (!interp) return 1;
+    Fftw fftw;
+    const bool haveFftw = fftw.load();
+    const std::map<int, double> numpy = numpyTimes();
+
+    fft_object probe = fft_init(8, 1);
+    std::printf("fft: vector width %d; FFTW %s; NumPy %s\n", fft_width(probe),
+		haveFftw ? "loaded" : "not found", numpy.empty() ? "not found" : "found");
+    free_fft(probe);
+    std::printf("times in microseconds per call\n");
+    std::printf("%8s %11s %11s %11s %11s %11s %11s %9s %9s\n", "N", "command", "kit total", "kit setup",
+		"kit exec", "FFTW exec", "NumPy", "cmd/NumPy", "exec/FFTW");
+
+    for (int n : kSizes) {
+	const std::vector<NumArray_Complex> x = randomVector(n);
+	std::vector<NumArray_Complex> y(n);
+
+	Tcl_Obj *arr = complexArray(interp, x);
+	Tcl_Obj *words[] = {Tcl_NewStringObj("numarray", -1), Tcl_NewStringObj("fft", -1), arr};
+	Tcl_IncrRefCount(words[0]);
+	Tcl_IncrRefCount(words[1]);
+	const double tCmd = bestTime([&] {
+	    if (Tcl_EvalObjv(interp, 3, words, 0) != TCL_OK) std::abort();
+	    Tcl_ResetResult(interp);
+	});
+	Tcl_DecrRefCount(words[0]);
+	Tcl_DecrRefCount(words[1]);
+	Tcl_DecrRefCount(arr);
+
+	const double tTotal = bestTime([&] {
+	    fft_object f = fft_init(n, 1);
+	    fft_exec(f, x.data(), y.data());
+	    free_fft(f);
+	});
+	const double tSetup = bestTime([&] { free_fft(fft_init(n, 1)); });
+	fft_object f = fft_init(n, 1);
+	const double tExec = bestTime([&] { fft_exec(f, x.data(), y.data()); });
+	free_fft(f);
+
+	double tFftw = NAN;
+	if (haveFftw) {
+	    void *a = fftw.malloc_(sizeof(NumArray_Complex) * n), *b = fftw.malloc_(sizeof(NumArray_Complex) * n);
+	    void *plan = fftw.plan(n, a, b, kFftwForward, kFftwEstimate);
+	    std::memcpy(a, x.data(), sizeof(NumArray_Complex) * n);
+	    tFftw = bestTime([&] { fftw.execute(plan); });
+	    fftw.destroy(plan);
+	    fftw.free_(a);
+	    fftw.free_(b);
+	}
+	const auto np = numpy.find(n);
+	const double tNumpy = np == numpy.end() ? NAN : np->second;
+	std::printf("%8d %11.2f %11.2f %11.2f %11.2f %11.2f %11.2f %9.2f %9.2f\n", n, tCmd * 1e6, tTotal * 1e6,
+		    tSetup * 1e6, tExec * 1e6, tFftw * 1e6, tNumpy * 1e6, tCmd / tNumpy, tExec / tFftw);
+    }
+
+    {
+	const int n = 1 << 20;
+	const std::vector<NumArray_Complex> x = randomVector(n);
+	std::vector<NumArray_Complex> y(n), z(n);
+	fft_object fw = fft_init(n, 1), bw = fft_init(n, -1);
+	fft_exec(fw, x.data(), y.data());
+	fft_exec(bw, y.data(), z.data());
+	free_fft(fw);
+	free_fft(bw);
+	double e = 0, r = 0;
+	for (int i = 0; i < n; i++) {
+	    const double dr = z[i].re / n - x[i].re, di = z[i].im / n - x[i].im;
+	    e += dr * dr + di * di;
+	    r += x[i].re * x[i].re + x[i].im * x[i].im;
+	}
+	std::printf("relative RMS error of ifft(fft(x)) / N at N = 2^20: %.3g\n", std::sqrt(e / r));
+    }
+    Tcl_DeleteInterp(interp);
+    return 0;
+}

@@ -1,0 +1,55 @@
+/*
+ * fftkit.h --
+ *
+ *	The package's discrete Fourier transform of complex vectors of any
+ *	length N >= 1:
+ *
+ *	    out[k] = sum over n < N of in[n] * exp(-sign * 2 pi i n k / N)
+ *
+ *	sign +1 is the forward transform, -1 the inverse; neither divides by
+ *	N.  A transform is made once per length and sign, run any number of
+ *	times and released.  Smooth lengths run as a mixed-radix transform
+ *	(radix 4, 2, 3, 5 and small odd primes), lengths with a large prime
+ *	factor through Bluestein's chirp convolution, so that every length
+ *	costs O(N log N).  The kit allocates its own memory and throws
+ *	nothing.
+ */
+
+#ifndef OMBRIX_FFTKIT_H
+#define OMBRIX_FFTKIT_H
+
+#include "ombrixapi.h"
+
+typedef struct fft_set *fft_object;
+
+/*
+ * Makes a transform for length N and sign (+1 or -1).  Returns null when N
+ * is below 1, the sign is neither, or memory runs out.  All working memory
+ * is taken here: fft_exec allocates nothing.
+ */
+fft_object fft_init(int N, int sign);
+
+/*
+ * As fft_init, with the width of the vector kernels chosen by the caller:
+ * 1 (scalar), on x86 4 (AVX2) or 8 (AVX-512F), elsewhere 2; 0 picks the
+ * best the processor offers, and a width not offered gives null.  Every
+ * width computes bit-identical results.
+ */
+fft_object fft_init_width(int N, int sign, int width);
+
+/*
+ * Transforms N values from inp into oup.  The two must not overlap; inp is
+ * not changed.  A plan is not reentrant: one exec at a time.
+ */
+void fft_exec(fft_object obj, const NumArray_Complex *inp, NumArray_Complex *oup);
+
+/* Releases a transform; null is allowed. */
+void free_fft(fft_object obj);
+
+/* The vector width a transform runs with (for tests and benchmarks). */
+int fft_width(fft_object obj);
+
+/* True when the transform goes through Bluestein's convolution. */
+int fft_is_bluestein(fft_object obj);
+
+#endif /* OMBRIX_FFTKIT_H */
