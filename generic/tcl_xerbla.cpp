@@ -40,7 +40,7 @@ LapackCall::~LapackCall() {
 }
 
 void LapackCall::report(const char *name, const lapack_int *info) {
-    /* The first report is the driver's own; later ones would only repeat it. */
+    /* The first report stands; it may come from a routine the driver calls. */
     if (reported_) return;
     reported_ = true;
     if (interp_) ombrix_xerbla(interp_, name, info);
