@@ -98,3 +98,44 @@ show "svd1 A (singular values):"    {numarray svd1 $A}
 show "eigv {{0 -1} {1 0}}:"         {numarray eigv {{0 -1} {1 0}}}
 lassign [numarray qreco {{3 1} {4 2}}] QR rdiag
 show "qreco {{3 1} {4 2}}, R's diagonal:" {set rdiag}
+
+puts "\n-- A spectrum"
+# 64 samples of a 5-cycle cosine plus half a 12-cycle sine.
+set n 64
+set pi [expr {acos(-1)}]
+set x {}
+for {set i 0} {$i < $n} {incr i} {
+    lappend x [expr {cos(2*$pi*5*$i/$n) + 0.5*sin(2*$pi*12*$i/$n)}]
+}
+set X [numarray fft $x]
+set mag [numarray abs $X]
+foreach k {0 5 12 52 59} {
+    show "|X($k)|:" {format %.6f [lindex $mag $k]}
+}
+# ifft does not divide by n: scale to get the samples back.
+set back [numarray / [numarray real [numarray ifft $X]] $n]
+show "largest error of ifft(fft(x))/n:" {format %.1e [numarray axismax [numarray abs [numarray - $back $x]] 0]}
+
+puts "\n-- Parsing a small program into its syntax tree"
+set parser [ombrix::VMParser]
+set program "x = {1 2 3}\ny = x' * 2"
+set tree [$parser parset $program]
+# Each node is {label start end child ...}; a chain of nodes over the same
+# characters prints on one line.
+proc printTree {node text {indent ""}} {
+    set labels {}
+    while 1 {
+        lassign $node label start end
+        lappend labels $label
+        set children [lrange $node 3 end]
+        if {[llength $children] != 1} break
+        lassign [lindex $children 0] - cs ce
+        if {$cs != $start || $ce != $end} break
+        set node [lindex $children 0]
+    }
+    puts [format "  %-44s %s" "$indent[join $labels /]" [string map {\n \\n} [string range $text $start $end]]]
+    foreach child $children { printTree $child $text "$indent  " }
+}
+printTree $tree $program
+puts "  recognised [expr {[lindex $tree 2] + 1}] of [string length $program] characters; errpos [$parser errpos]"
+$parser destroy
