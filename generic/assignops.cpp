@@ -172,6 +172,10 @@ int assignmentCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], const
     if (varObj == nullptr) return TCL_ERROR;
     if (Tcl_ConvertToType(interp, varObj, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
     if (Tcl_ConvertToType(interp, value, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+    /* Reading the slice list may turn the value's own object (the same
+     * word, or one of its triples) into a list; a duplicate keeps the array. */
+    ObjRef valueHold(sliceList != nullptr ? Tcl_DuplicateObj(value) : nullptr);
+    if (valueHold.get() != nullptr) value = valueHold.get();
 
     /* The target: a widened copy, a duplicate of a shared object, or the
      * variable's own object; in every case with a buffer of its own. */
