@@ -209,7 +209,8 @@ extern "C" int NumArrayConvertToType(Tcl_Interp *interp, Tcl_Obj *naObj, int typ
     /* A wider element can push the byte size past the 32-bit limit. */
     if (knownTarget && checkArraySize(interp, info->nDim, info->dims, type)) return 1;
     InfoGuard converted(CreateNumArrayInfo(info->nDim, info->dims, type));
-    NumArraySharedBuffer *buf = NumArrayNewSharedBuffer(converted->bufsize);
+    NumArraySharedBuffer *buf = attemptSharedBuffer(interp, converted->bufsize);
+    if (buf == nullptr) return 1;
     if (!knownTarget || NumArrayCopy(info, objBuffer(naObj), converted.get(), buf) != 0) {
 	NumArraySharedBufferDecrRefcount(buf);
 	setStatic(interp, UNKNOWN_CONVERSION);

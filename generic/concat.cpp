@@ -144,25 +144,28 @@ int diagOfVector(Tcl_Interp *interp, Tcl_Obj *obj, int k, Tcl_Obj **out) {
     const int s = (int) side;
     const int dims[2] = {s, s};
     if (checkArraySize(interp, 2, dims, info->type)) return 1;
-    NumArraySharedBuffer *vbuf = objBuffer(obj);
-    Tcl_Obj *result;
-    switch (info->type) {
-    case NumArray_Int:
-	result = NumArrayNewMatrix(info->type, s, s);
-	buildDiag(info, vbuf, static_cast<NaWideInt *>(objBuffer(result)->data), s, k);
-	break;
-    case NumArray_Float64:
-	result = NumArrayNewMatrix(info->type, s, s);
-	buildDiag(info, vbuf, static_cast<double *>(objBuffer(result)->data), s, k);
-	break;
-    case NumArray_Complex128:
-	result = NumArrayNewMatrix(info->type, s, s);
-	buildDiag(info, vbuf, static_cast<NumArray_Complex *>(objBuffer(result)->data), s, k);
-	break;
-    default:
+    if (info->type < NumArray_Int || info->type > NumArray_Complex128) {
 	fail(interp, UNKNOWN_DATATYPE);
 	return 1;
     }
+    /* The square grows with the offset: its memory may not be there. */
+    InfoGuard square(CreateNumArrayInfo(2, dims, info->type));
+    NumArraySharedBuffer *buf = attemptSharedBuffer(interp, square->bufsize);
+    if (buf == nullptr) return 1;
+    NumArraySharedBuffer *vbuf = objBuffer(obj);
+    switch (info->type) {
+    case NumArray_Int:
+	buildDiag(info, vbuf, static_cast<NaWideInt *>(buf->data), s, k);
+	break;
+    case NumArray_Float64:
+	buildDiag(info, vbuf, static_cast<double *>(buf->data), s, k);
+	break;
+    default:
+	buildDiag(info, vbuf, static_cast<NumArray_Complex *>(buf->data), s, k);
+	break;
+    }
+    Tcl_Obj *result = Tcl_NewObj();
+    NumArraySetInternalRep(result, buf, square.release());
     *out = result;
     return 0;
 }
@@ -335,7 +338,8 @@ int NumArrayConcatCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const o
     if (tooLarge) return TCL_ERROR;
     InfoGuard result(rinfo);
 
-    NumArraySharedBuffer *buf = NumArrayNewSharedBuffer(result->bufsize);
+    NumArraySharedBuffer *buf = attemptSharedBuffer(interp, result->bufsize);
+    if (buf == nullptr) return TCL_ERROR;
     BufferRef hold(buf);
     if (elementCount(result.get()) > 0) {
 	if (fillPart(interp, first, result.get(), buf, axis) != TCL_OK) return TCL_ERROR;

@@ -25,12 +25,16 @@ Tcl_Obj *intList(const int *values, int n) {
     return list;
 }
 
-/* A fresh canonical double array of these dims, elements not yet written. */
-Tcl_Obj *newDoubleArray(const std::vector<int> &dims, double **data) {
-    NumArrayInfo *info = CreateNumArrayInfo((int) dims.size(), dims.data(), NumArray_Float64);
-    NumArraySharedBuffer *buf = NumArrayNewSharedBuffer(info->bufsize);
+/*
+ * A fresh canonical double array of these dims, elements not yet written;
+ * null with a message when the memory is not there.
+ */
+Tcl_Obj *newDoubleArray(Tcl_Interp *interp, const std::vector<int> &dims, double **data) {
+    InfoGuard info(CreateNumArrayInfo((int) dims.size(), dims.data(), NumArray_Float64));
+    NumArraySharedBuffer *buf = attemptSharedBuffer(interp, info->bufsize);
+    if (buf == nullptr) return nullptr;
     Tcl_Obj *obj = Tcl_NewObj();
-    NumArraySetInternalRep(obj, buf, info);
+    NumArraySetInternalRep(obj, buf, info.release());
     *data = static_cast<double *>(buf->data);
     return obj;
 }
@@ -105,7 +109,8 @@ int NumArrayEyeCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
     std::vector<int> dims = n == 1 ? std::vector<int>{m} : std::vector<int>{m, n};
     if (checkArraySize(interp, (int) dims.size(), dims.data(), NumArray_Float64)) return TCL_ERROR;
     double *data;
-    Tcl_Obj *result = newDoubleArray(dims, &data);
+    Tcl_Obj *result = newDoubleArray(interp, dims, &data);
+    if (result == nullptr) return TCL_ERROR;
     for (int i = 0; i < m; i++) {
 	for (int j = 0; j < n; j++) data[(size_t) i * n + j] = i == j ? 1.0 : 0.0;
     }
@@ -136,7 +141,8 @@ int NumArrayConstFillCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *cons
     }
     if (checkArraySize(interp, (int) dims.size(), dims.data(), NumArray_Float64)) return TCL_ERROR;
     double *data;
-    Tcl_Obj *result = newDoubleArray(dims, &data);
+    Tcl_Obj *result = newDoubleArray(interp, dims, &data);
+    if (result == nullptr) return TCL_ERROR;
     long long count = elementCount(objInfo(result));
     for (long long i = 0; i < count; i++) data[i] = value;
     Tcl_SetObjResult(interp, result);

@@ -252,6 +252,26 @@ private:
     int elsize_;
 };
 
+/*
+ * True when every list of the nested value has the length recorded for its
+ * level, judged without reading a leaf.  A short text can claim a shape of
+ * gigabytes through its first items alone; this walk, one visit per inner
+ * list, keeps the reader from allocating for a shape the value lacks.
+ */
+bool hasShape(Tcl_Obj *obj, const Shape &shape, size_t level) {
+    int n;
+    Tcl_Obj **items;
+    if (Tcl_ListObjGetElements(nullptr, obj, &n, &items) != TCL_OK || n != shape.dims[level]) {
+	return false;
+    }
+    if (level + 1 == shape.dims.size()) return true;
+    for (int i = 0; i < n; i++) {
+	ItemCopies keep;
+	if (!hasShape(keep.readable(items[i]), shape, level + 1)) return false;
+    }
+    return true;
+}
+
 /* Builds and fills an array of the recorded shape; widens the type on failure. */
 int buildArray(Tcl_Interp *interp, Tcl_Obj *obj, Shape &shape,
 	       NumArrayInfo **infoOut, NumArraySharedBuffer **bufOut) {
@@ -270,10 +290,24 @@ int buildArray(Tcl_Interp *interp, Tcl_Obj *obj, Shape &shape,
 	}
     }
     const int nDim = (int) shape.dims.size();
-    for (;;) {
+    for (bool first = true;; first = false) {
 	if (checkArraySize(interp, nDim, shape.dims.data(), shape.type)) return TCL_ERROR;
+	if (first && shape.dims[0] != 0 && !hasShape(obj, shape, 0)) {
+	    /*
+	     * Every type's fill would fail; the last, complex, leaves the
+	     * message.  Its dry run writes all elements to one scratch place.
+	     */
+	    const int type = shape.type;
+	    shape.type = NumArray_Complex128;
+	    NumArray_Complex scratch;
+	    if (Filler(interp, shape, reinterpret_cast<char *>(&scratch), 0).fill(obj, 0) != TCL_OK) {
+		return TCL_ERROR;
+	    }
+	    shape.type = type;
+	}
 	InfoGuard info(CreateNumArrayInfo(nDim, shape.dims.data(), shape.type));
-	NumArraySharedBuffer *buf = NumArrayNewSharedBuffer(info->bufsize);
+	NumArraySharedBuffer *buf = attemptSharedBuffer(interp, info->bufsize);
+	if (buf == nullptr) return TCL_ERROR;
 	int code = TCL_OK;
 	if (shape.dims[0] != 0) {
 	    Filler filler(interp, shape, static_cast<char *>(buf->data),

@@ -32,10 +32,12 @@ inline void *naRealloc(void *p, size_t n) {
     return q;
 }
 inline void naFree(void *p) { std::free(p); }
+inline void *naAttemptAlloc(size_t n) { return std::malloc(n ? n : 1); }
 #else
 inline void *naAlloc(size_t n) { return Tcl_Alloc((unsigned int) n); }
 inline void *naRealloc(void *p, size_t n) { return Tcl_Realloc((char *) p, (unsigned int) n); }
 inline void naFree(void *p) { Tcl_Free((char *) p); }
+inline void *naAttemptAlloc(size_t n) { return Tcl_AttemptAlloc((unsigned int) n); }
 #endif
 
 template <class T> inline T *naAllocArray(size_t n) {
@@ -127,6 +129,14 @@ inline long long elementCount(const NumArrayInfo *info) {
  * it does not.
  */
 int checkArraySize(Tcl_Interp *interp, int nDim, const int *dims, int type);
+
+/*
+ * A new buffer of size bytes (reference count 0) for a result whose size the
+ * caller chose, or null with a message in interp (when given) when the
+ * memory is not there: a huge but valid request fails the command instead of
+ * ending the process.
+ */
+NumArraySharedBuffer *attemptSharedBuffer(Tcl_Interp *interp, unsigned int size);
 
 /* Runs a command body, turning any C++ exception into a Tcl error. */
 template <class F> int guardedCommand(Tcl_Interp *interp, F &&body) {

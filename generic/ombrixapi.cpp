@@ -174,18 +174,34 @@ extern "C" int NumArrayCompatibleDimensions(const NumArrayInfo *a, const NumArra
 
 namespace ombrix {
 
+NumArraySharedBuffer *attemptSharedBuffer(Tcl_Interp *interp, unsigned int size) {
+    void *data = naAttemptAlloc(size);
+    if (data == nullptr) {
+	if (interp) {
+	    Tcl_SetObjResult(interp, Tcl_ObjPrintf("not enough memory for an array of %u bytes", size));
+	}
+	return nullptr;
+    }
+    NumArraySharedBuffer *buf = naAllocArray<NumArraySharedBuffer>(1);
+    buf->refcount = 0;
+    buf->data = data;
+    return buf;
+}
+
 static const char ARRAY_TOO_LARGE[] = "array too large: its size in bytes exceeds 2147483647";
 
 int checkArraySize(Tcl_Interp *interp, int nDim, const int *dims, int type) {
+    /* A length of 0 anywhere leaves no bytes, whatever the other lengths. */
+    for (int k = 0; k < nDim; k++) {
+	if (dims[k] <= 0) return 0;
+    }
     long long bytes = NumArrayType_SizeOf(type);
     for (int k = 0; k < nDim; k++) {
-	long long d = dims[k] < 0 ? 0 : dims[k];
-	bytes *= d;
+	bytes *= dims[k];
 	if (bytes > INT_MAX) {
 	    if (interp) Tcl_SetResult(interp, (char *) ARRAY_TOO_LARGE, TCL_STATIC);
 	    return 1;
 	}
-	if (bytes == 0) break;
     }
     return 0;
 }

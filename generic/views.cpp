@@ -155,7 +155,8 @@ int NumArrayTransposeAdjointCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const obj
 
     /* Complex adjoint: a dense conjugated copy of the transposed view. */
     InfoGuard dense(CreateNumArrayInfo(view->nDim, view->dims, NumArray_Complex128));
-    NumArraySharedBuffer *buf = NumArrayNewSharedBuffer(dense->bufsize);
+    NumArraySharedBuffer *buf = attemptSharedBuffer(interp, dense->bufsize);
+    if (buf == nullptr) return TCL_ERROR;
     conjugateInto(view.get(), objBuffer(arg), static_cast<NumArray_Complex *>(buf->data));
     Tcl_Obj *result = arg;
     if (Tcl_IsShared(arg)) {

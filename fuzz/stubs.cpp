@@ -1,0 +1,108 @@
+// Weak stand-ins for every command procedure and the parser's start-up, so
+// that a fuzz build links from any subset of the package sources (a family
+// still being written can be left out with OMBRIX_FUZZ_SOURCES).  The real
+// definition, when its source is built, takes precedence at link time.
+#include "commands.h"
+
+namespace {
+
+int notBuilt(Tcl_Interp *interp) {
+    Tcl_SetResult(interp, (char *) "command not built into this fuzz target", TCL_STATIC);
+    return TCL_ERROR;
+}
+
+} // namespace
+
+#define FUZZ_STUB(name) \
+    __attribute__((weak)) OMBRIX_CMD(name) { (void) clientData; (void) objc; (void) objv; return notBuilt(interp); }
+
+FUZZ_STUB(NumArrayCreateCmd)
+FUZZ_STUB(NumArrayConstFillCmd)
+FUZZ_STUB(NumArrayEyeCmd)
+FUZZ_STUB(NumArrayInfoCmd)
+FUZZ_STUB(NumArrayDimensionsCmd)
+FUZZ_STUB(NumArrayShapeCmd)
+FUZZ_STUB(NumArrayGetCmd)
+FUZZ_STUB(NumArraySetCmd)
+FUZZ_STUB(NumArrayFastCopyCmd)
+FUZZ_STUB(NumArrayFastAddCmd)
+FUZZ_STUB(NumArrayReshapeCmd)
+FUZZ_STUB(NumArrayTransposeCmd)
+FUZZ_STUB(NumArrayAdjointCmd)
+FUZZ_STUB(NumArraySliceCmd)
+FUZZ_STUB(NumArrayConcatCmd)
+FUZZ_STUB(NumArrayDiagCmd)
+FUZZ_STUB(NumArrayPlusCmd)
+FUZZ_STUB(NumArrayMinusCmd)
+FUZZ_STUB(NumArrayTimesCmd)
+FUZZ_STUB(NumArrayRdivideCmd)
+FUZZ_STUB(NumArrayLdivideCmd)
+FUZZ_STUB(NumArrayPowCmd)
+FUZZ_STUB(NumArrayMinCmd)
+FUZZ_STUB(NumArrayMaxCmd)
+FUZZ_STUB(NumArrayReminderCmd)
+FUZZ_STUB(NumArrayGreaterCmd)
+FUZZ_STUB(NumArrayLesserCmd)
+FUZZ_STUB(NumArrayGreaterEqualCmd)
+FUZZ_STUB(NumArrayLesserEqualCmd)
+FUZZ_STUB(NumArrayEqualCmd)
+FUZZ_STUB(NumArrayUnequalCmd)
+FUZZ_STUB(NumArrayAndCmd)
+FUZZ_STUB(NumArrayOrCmd)
+FUZZ_STUB(NumArraySetAssignCmd)
+FUZZ_STUB(NumArrayPlusAssignCmd)
+FUZZ_STUB(NumArrayMinusAssignCmd)
+FUZZ_STUB(NumArrayTimesAssignCmd)
+FUZZ_STUB(NumArrayRdivideAssignCmd)
+FUZZ_STUB(NumArrayLdivideAssignCmd)
+FUZZ_STUB(NumArrayPowAssignCmd)
+FUZZ_STUB(NumArrayConvDoubleCmd)
+FUZZ_STUB(NumArrayConvComplexCmd)
+FUZZ_STUB(NumArrayAbsCmd)
+FUZZ_STUB(NumArraySignCmd)
+FUZZ_STUB(NumArrayRealCmd)
+FUZZ_STUB(NumArrayImagCmd)
+FUZZ_STUB(NumArrayArgCmd)
+FUZZ_STUB(NumArrayConjCmd)
+FUZZ_STUB(NumArrayNotCmd)
+FUZZ_STUB(NumArrayNegCmd)
+FUZZ_STUB(NumArraySinCmd)
+FUZZ_STUB(NumArrayCosCmd)
+FUZZ_STUB(NumArrayTanCmd)
+FUZZ_STUB(NumArrayExpCmd)
+FUZZ_STUB(NumArrayLogCmd)
+FUZZ_STUB(NumArrayLog10Cmd)
+FUZZ_STUB(NumArraySqrtCmd)
+FUZZ_STUB(NumArraySinhCmd)
+FUZZ_STUB(NumArrayCoshCmd)
+FUZZ_STUB(NumArrayTanhCmd)
+FUZZ_STUB(NumArrayAsinCmd)
+FUZZ_STUB(NumArrayAcosCmd)
+FUZZ_STUB(NumArrayAtanCmd)
+FUZZ_STUB(NumArrayAsinhCmd)
+FUZZ_STUB(NumArrayAcoshCmd)
+FUZZ_STUB(NumArrayAtanhCmd)
+FUZZ_STUB(NumArraySumCmd)
+FUZZ_STUB(NumArrayAxisMinCmd)
+FUZZ_STUB(NumArrayAxisMaxCmd)
+FUZZ_STUB(NumArrayMeanCmd)
+FUZZ_STUB(NumArrayStdCmd)
+FUZZ_STUB(NumArrayStd1Cmd)
+FUZZ_STUB(NumArrayAllCmd)
+FUZZ_STUB(NumArrayAnyCmd)
+FUZZ_STUB(NumArrayLinRegCmd)
+FUZZ_STUB(NumArrayBCExecuteCmd)
+FUZZ_STUB(NumArrayDotCmd)
+FUZZ_STUB(NumArrayBackslashCmd)
+FUZZ_STUB(NumArraySlashCmd)
+FUZZ_STUB(NumArrayMatrixPowCmd)
+FUZZ_STUB(NumArrayQRecoCmd)
+FUZZ_STUB(NumArrayEigVCmd)
+FUZZ_STUB(NumArrayEigCmd)
+FUZZ_STUB(NumArraySVD1Cmd)
+FUZZ_STUB(NumArraySVDCmd)
+FUZZ_STUB(NumArraySchurCmd)
+FUZZ_STUB(NumArrayFFTCmd)
+FUZZ_STUB(NumArrayIFFTCmd)
+
+__attribute__((weak)) int Vmparser_Init(Tcl_Interp *) { return 0; }
