@@ -139,20 +139,6 @@ int eigReal(Tcl_Interp *interp, Tcl_Obj *matrix, int n, Tcl_Obj **values, Tcl_Ob
  */
 const char NOT_FINITE[] = "Eigendecomposition is only defined for finite matrix elements";
 
-/* 1 when no element of the view is Inf or NaN (ints always are finite). */
-static bool allFinite(NumArrayInfo *info, NumArraySharedBuffer *buf) {
-    if (info->type == NumArray_Int) return true;
-    NumArrayIterator it;
-    NumArrayIteratorInit(info, buf, &it);
-    IteratorGuard guard(it);
-    for (void *p = NumArrayIteratorReset(&it); p != nullptr; p = NumArrayIteratorAdvance(&it)) {
-	const double *d = static_cast<const double *>(p);
-	if (!std::isfinite(d[0])) return false;
-	if (info->type == NumArray_Complex128 && !std::isfinite(d[1])) return false;
-    }
-    return true;
-}
-
 int doEig(Tcl_Interp *interp, Tcl_Obj *matrix, Tcl_Obj **values, Tcl_Obj **vectors) {
     NumArrayInfo *info = NumArrayGetInfoFromObj(interp, matrix);
     if (info == nullptr) return 1;
@@ -166,11 +152,6 @@ int doEig(Tcl_Interp *interp, Tcl_Obj *matrix, Tcl_Obj **values, Tcl_Obj **vecto
 	Tcl_SetResult(interp, (char *) NOT_SQUARE, TCL_STATIC);
 	return 1;
     }
-    /*
-     * LAPACK's balancing step reports Inf and NaN elements as an invalid
-     * argument and returns, and the driver then goes on with unset bounds
-     * and writes out of place.  Such a matrix is refused before the call.
-     */
     if (!allFinite(info, objBuffer(matrix))) {
 	Tcl_SetResult(interp, (char *) NOT_FINITE, TCL_STATIC);
 	return 1;

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 
 typedef int lapack_int;
 typedef int lapack_logical;
@@ -184,6 +185,25 @@ inline Tcl_Obj *newColMaj(Tcl_Interp *interp, int type, int m, int n) {
 /* The data of a fresh column-major or canonical array value. */
 template <class T> inline T *arrayData(Tcl_Obj *obj) {
     return static_cast<T *>(objBuffer(obj)->data);
+}
+
+/*
+ * True when no element of the view is Inf or NaN (int arrays always pass).
+ * Some drivers cannot take them: balancing reports them as an invalid
+ * argument and the driver runs on with unset bounds, or the iteration never
+ * ends; such matrices are refused before the call.
+ */
+inline bool allFinite(NumArrayInfo *info, NumArraySharedBuffer *buf) {
+    if (info->type == NumArray_Int) return true;
+    NumArrayIterator it;
+    NumArrayIteratorInit(info, buf, &it);
+    IteratorGuard guard(it);
+    for (void *p = NumArrayIteratorReset(&it); p != nullptr; p = NumArrayIteratorAdvance(&it)) {
+	const double *d = static_cast<const double *>(p);
+	if (!std::isfinite(d[0])) return false;
+	if (info->type == NumArray_Complex128 && !std::isfinite(d[1])) return false;
+    }
+    return true;
 }
 
 } // namespace ombrix

@@ -15,6 +15,7 @@ namespace {
 
 const char USAGE[] = "matrix";
 const char SVD_2D[] = "SVD only defined for 2D matrix";
+const char SVD_NOT_FINITE[] = "SVD only defined for finite matrix elements";
 const char SVD_EMPTY[] = "SVD of empty matrix undefined";
 
 inline long long maxOf(long long a, long long b) { return a > b ? a : b; }
@@ -30,6 +31,10 @@ int doSVD(Tcl_Interp *interp, Tcl_Obj *matrix, Tcl_Obj **s, Tcl_Obj **u, Tcl_Obj
     if (info == nullptr) return 1;
     if (info->nDim > 2) {
 	Tcl_SetResult(interp, (char *) SVD_2D, TCL_STATIC);
+	return 1;
+    }
+    if (!allFinite(info, objBuffer(matrix))) {
+	Tcl_SetResult(interp, (char *) SVD_NOT_FINITE, TCL_STATIC);
 	return 1;
     }
     int m, n;
