@@ -12,13 +12,6 @@
 
 namespace {
 
-inline NumArray_Complex cplx(double re, double im) {
-    NumArray_Complex c;
-    c.re = re;
-    c.im = im;
-    return c;
-}
-
 /* The double nearest to pi/2. */
 const double HALF_PI = 1.5707963267948966;
 

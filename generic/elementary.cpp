@@ -17,13 +17,6 @@
 
 namespace {
 
-inline NumArray_Complex cplx(double re, double im) {
-    NumArray_Complex c;
-    c.re = re;
-    c.im = im;
-    return c;
-}
-
 /* ln 10, the divisor that turns the angle of a natural logarithm into base 10. */
 const double LN_10 = 2.302585092994045684;
 
