@@ -189,12 +189,11 @@ int bcexecute(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
 
     /* All operands scalar: one element, one run of the program. */
     static const int ONE = 1;
-    NumArrayInfo *rinfo = ref ? CreateNumArrayInfo(ref->nDim, ref->dims, NumArray_Float64)
-			      : CreateNumArrayInfo(1, &ONE, NumArray_Float64);
-    NumArraySharedBuffer *rbuf = NumArrayNewSharedBuffer((unsigned int) rinfo->bufsize);
-    ObjRef result(Tcl_NewObj());
-    NumArraySetInternalRep(result.get(), rbuf, rinfo);
-    double *dst = static_cast<double *>(NumArrayGetPtrFromSharedBuffer(rbuf));
+    ObjRef result(attemptArray(interp, ref ? CreateNumArrayInfo(ref->nDim, ref->dims, NumArray_Float64)
+					    : CreateNumArrayInfo(1, &ONE, NumArray_Float64)));
+    if (result.get() == nullptr) return TCL_ERROR;
+    const NumArrayInfo *rinfo = objInfo(result.get());
+    double *dst = static_cast<double *>(objBuffer(result.get())->data);
     const long long total = rinfo->bufsize / (int) sizeof(double);
     if (total == 0) {
 	Tcl_SetObjResult(interp, result.get());

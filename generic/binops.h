@@ -132,7 +132,8 @@ int binaryLoop(Tcl_Interp *interp, Tcl_Obj *lobj, Tcl_Obj *robj, Tcl_Obj **resul
     if (checkArraySize(interp, shape->nDim, shape->dims, ElemCode<Res>::value)) return 1;
 
     InfoGuard info(CreateNumArrayInfo(shape->nDim, shape->dims, ElemCode<Res>::value));
-    BufferRef buf(NumArrayNewSharedBuffer(info->bufsize));
+    BufferRef buf(attemptSharedBuffer(interp, info->bufsize));
+    if (!buf.get()) return 1;
     if (!binaryWalk<Op, W, Res, L, R>(static_cast<Res *>(buf.get()->data),
 				      li, objBuffer(lobj), lScalar, ri, objBuffer(robj), rScalar)) {
 	Tcl_SetResult(interp, (char *) INTEGER_DIVISION_BY_ZERO, TCL_STATIC);

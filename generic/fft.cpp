@@ -51,11 +51,11 @@ int NumArrayFFTSignCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], int 
     ObjRef dense;
     if (info->type != NumArray_Complex128 || !info->canonical) {
 	if (checkArraySize(interp, info->nDim, info->dims, NumArray_Complex128)) return TCL_ERROR;
-	Tcl_Obj *copy = Tcl_NewObj();
+	Tcl_Obj *copy = attemptArray(interp, CreateNumArrayInfo(info->nDim, info->dims, NumArray_Complex128));
+	if (copy == nullptr) return TCL_ERROR;
 	dense.reset(copy);
-	NumArrayInfo *ci = CreateNumArrayInfo(info->nDim, info->dims, NumArray_Complex128);
-	NumArraySharedBuffer *cb = NumArrayNewSharedBuffer(ci->bufsize);
-	NumArraySetInternalRep(copy, cb, ci);
+	NumArrayInfo *ci = objInfo(copy);
+	NumArraySharedBuffer *cb = objBuffer(copy);
 	if (NumArrayCopy(info, buf, ci, cb) != 0) {
 	    Tcl_SetResult(interp, (char *) CANT_CONVERT, TCL_STATIC);
 	    return TCL_ERROR;
@@ -70,11 +70,10 @@ int NumArrayFFTSignCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], int 
     }
 
     const int n = info->dims[0];
-    Tcl_Obj *result = Tcl_NewObj();
+    Tcl_Obj *result = attemptArray(interp, DupNumArrayInfo(info));
+    if (result == nullptr) return TCL_ERROR;
     ObjRef resultRef(result);
-    NumArrayInfo *ri = DupNumArrayInfo(info);
-    NumArraySharedBuffer *rb = NumArrayNewSharedBuffer(ri->bufsize);
-    NumArraySetInternalRep(result, rb, ri);
+    NumArraySharedBuffer *rb = objBuffer(result);
 
     if (n > 0) {
 	FftGuard plan(fft_init(n, sign));

@@ -170,7 +170,8 @@ private:
 inline Tcl_Obj *colMajCopy(Tcl_Interp *interp, Tcl_Obj *src, int type, int m, int n) {
     int dims[2] = {m, n};
     if (checkArraySize(interp, 2, dims, type)) return nullptr;
-    FreshObj copy(NumArrayNewMatrixColMaj(type, m, n));
+    FreshObj copy(attemptArray(interp, CreateNumArrayInfoColMaj(2, dims, type)));
+    if (copy.get() == nullptr) return nullptr;
     if (NumArrayObjCopy(interp, src, copy.get()) != 0) return nullptr;
     return copy.release();
 }
@@ -179,7 +180,7 @@ inline Tcl_Obj *colMajCopy(Tcl_Interp *interp, Tcl_Obj *src, int type, int m, in
 inline Tcl_Obj *newColMaj(Tcl_Interp *interp, int type, int m, int n) {
     int dims[2] = {m, n};
     if (checkArraySize(interp, 2, dims, type)) return nullptr;
-    return NumArrayNewMatrixColMaj(type, m, n);
+    return attemptArray(interp, CreateNumArrayInfoColMaj(2, dims, type));
 }
 
 /* The data of a fresh column-major or canonical array value. */

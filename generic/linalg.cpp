@@ -47,13 +47,13 @@ inline bool isScalar(const NumArrayInfo *info) {
     return info->nDim == 1 && info->dims[0] == 1;
 }
 
-/* A fresh canonical array value of these dims, elements unwritten. */
-Tcl_Obj *newArray(int nDim, const int *dims, int type, void **data) {
-    NumArrayInfo *info = CreateNumArrayInfo(nDim, dims, type);
-    NumArraySharedBuffer *buf = NumArrayNewSharedBuffer(info->bufsize);
-    Tcl_Obj *obj = Tcl_NewObj();
-    NumArraySetInternalRep(obj, buf, info);
-    *data = buf->data;
+/*
+ * A fresh canonical array value of these dims, elements unwritten; null,
+ * with the message in interp, when the memory is not there.
+ */
+Tcl_Obj *newArray(Tcl_Interp *interp, int nDim, const int *dims, int type, void **data) {
+    Tcl_Obj *obj = attemptArray(interp, CreateNumArrayInfo(nDim, dims, type));
+    if (obj != nullptr) *data = objBuffer(obj)->data;
     return obj;
 }
 
@@ -112,7 +112,8 @@ int matrixProduct(Tcl_Interp *interp, Tcl_Obj *leftObj, Tcl_Obj *rightObj) {
 	int dims[2] = {l->dims[0], r->dims[1]};
 	if (checkArraySize(interp, 2, dims, resType)) return TCL_ERROR;
 	void *out;
-	Tcl_Obj *result = newArray(2, dims, resType, &out);
+	Tcl_Obj *result = newArray(interp, 2, dims, resType, &out);
+	if (result == nullptr) return TCL_ERROR;
 	NumArrayDotCmd_outer_table[pair](static_cast<char *>(lbuf->data) + l->offset, l->pitches[0],
 					 dims[0], static_cast<char *>(rbuf->data) + r->offset,
 					 r->pitches[1], dims[1], out);
@@ -131,7 +132,8 @@ int matrixProduct(Tcl_Interp *interp, Tcl_Obj *leftObj, Tcl_Obj *rightObj) {
     for (int k = 0; k < rank; k++) empty = empty || dims.get()[k] == 0;
     if (checkArraySize(interp, rank, dims.get(), resType)) return TCL_ERROR;
     void *out;
-    Tcl_Obj *result = newArray(rank, dims.get(), resType, &out);
+    Tcl_Obj *result = newArray(interp, rank, dims.get(), resType, &out);
+    if (result == nullptr) return TCL_ERROR;
     if (!empty) {
 	/* Without a length of 0 the size check bounds both products. */
 	long long I = 1, J = 1;

@@ -138,6 +138,13 @@ int checkArraySize(Tcl_Interp *interp, int nDim, const int *dims, int type);
  */
 NumArraySharedBuffer *attemptSharedBuffer(Tcl_Interp *interp, unsigned int size);
 
+/*
+ * A new array value of this descriptor (which it takes over), elements
+ * unwritten; null with the same message, the descriptor freed, when the
+ * memory is not there.
+ */
+Tcl_Obj *attemptArray(Tcl_Interp *interp, NumArrayInfo *info);
+
 /* Runs a command body, turning any C++ exception into a Tcl error. */
 template <class F> int guardedCommand(Tcl_Interp *interp, F &&body) {
     try {

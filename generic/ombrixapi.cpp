@@ -188,6 +188,17 @@ NumArraySharedBuffer *attemptSharedBuffer(Tcl_Interp *interp, unsigned int size)
     return buf;
 }
 
+Tcl_Obj *attemptArray(Tcl_Interp *interp, NumArrayInfo *info) {
+    NumArraySharedBuffer *buf = attemptSharedBuffer(interp, (unsigned int) info->bufsize);
+    if (buf == nullptr) {
+	DeleteNumArrayInfo(info);
+	return nullptr;
+    }
+    Tcl_Obj *obj = Tcl_NewObj();
+    NumArraySetInternalRep(obj, buf, info);
+    return obj;
+}
+
 static const char ARRAY_TOO_LARGE[] = "array too large: its size in bytes exceeds 2147483647";
 
 int checkArraySize(Tcl_Interp *interp, int nDim, const int *dims, int type) {

@@ -206,10 +206,10 @@ template <class V> int solve(Tcl_Interp *interp, Tcl_Obj *qrObj, Tcl_Obj *rdiagO
     if (b->nDim > 2) return fail(interp, RHS_NOT_MATRIX);
     if (b->dims[0] != m) return fail(interp, ROWS_DISAGREE);
 
-    NumArrayInfo *xinfo = CreateNumArrayInfoColMaj(b->nDim, b->dims, V::type);
-    NumArraySharedBuffer *xbuf = NumArrayNewSharedBuffer(xinfo->bufsize);
-    FreshObj x(Tcl_NewObj());
-    NumArraySetInternalRep(x.get(), xbuf, xinfo);
+    FreshObj x(attemptArray(interp, CreateNumArrayInfoColMaj(b->nDim, b->dims, V::type)));
+    if (x.get() == nullptr) return TCL_ERROR;
+    NumArrayInfo *xinfo = objInfo(x.get());
+    NumArraySharedBuffer *xbuf = objBuffer(x.get());
     if (NumArrayCopy(b, objBuffer(rhs), xinfo, xbuf) != 0) return fail(interp, RHS_COPY_FAILED);
 
     typedef typename V::T T;

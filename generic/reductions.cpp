@@ -293,10 +293,10 @@ int reduce(Tcl_Interp *interp, const NumArrayInfo *info, NumArraySharedBuffer *b
 	naFree(rdims);
 	return 1;
     }
-    NumArrayInfo *rinfo = CreateNumArrayInfo(rnDim, rdims, rtype);
+    Tcl_Obj *obj = attemptArray(interp, CreateNumArrayInfo(rnDim, rdims, rtype));
     naFree(rdims);
-    NumArraySharedBuffer *rbuf = NumArrayNewSharedBuffer((unsigned int) rinfo->bufsize);
-    Res *dst = static_cast<Res *>(NumArrayGetPtrFromSharedBuffer(rbuf));
+    if (obj == nullptr) return 1;
+    Res *dst = static_cast<Res *>(objBuffer(obj)->data);
 
     /* The first element of every line, in row-major order of the other axes. */
     InfoGuard heads(DupNumArrayInfo(info));
@@ -315,8 +315,6 @@ int reduce(Tcl_Interp *interp, const NumArrayInfo *info, NumArraySharedBuffer *b
 	dst += count;
     }
 
-    Tcl_Obj *obj = Tcl_NewObj();
-    NumArraySetInternalRep(obj, rbuf, rinfo);
     *out = obj;
     return 0;
 }

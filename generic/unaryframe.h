@@ -52,9 +52,9 @@ template <class Op, class T, class R>
 int mapElements(Tcl_Interp *interp, NumArrayIterator *it, const NumArrayInfo *info, Tcl_Obj **out) {
     constexpr int rtype = ElemCode<R>::value;
     if (checkArraySize(interp, info->nDim, info->dims, rtype)) return 1;
-    NumArrayInfo *rinfo = CreateNumArrayInfo(info->nDim, info->dims, rtype);
-    NumArraySharedBuffer *rbuf = NumArrayNewSharedBuffer((unsigned int) rinfo->bufsize);
-    R *dst = static_cast<R *>(NumArrayGetPtrFromSharedBuffer(rbuf));
+    Tcl_Obj *obj = attemptArray(interp, CreateNumArrayInfo(info->nDim, info->dims, rtype));
+    if (obj == nullptr) return 1;
+    R *dst = static_cast<R *>(objBuffer(obj)->data);
 
     const ptrdiff_t n = NumArrayIteratorRowLength(it);
     const ptrdiff_t pitch = NumArrayIteratorRowPitch(it);
@@ -68,9 +68,6 @@ int mapElements(Tcl_Interp *interp, NumArrayIterator *it, const NumArrayInfo *in
 	}
 	dst += n;
     }
-
-    Tcl_Obj *obj = Tcl_NewObj();
-    NumArraySetInternalRep(obj, rbuf, rinfo);
     *out = obj;
     return 0;
 }
