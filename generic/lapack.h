@@ -111,10 +111,16 @@ private:
     bool reported_;
 };
 
-/* A workspace of one driver call, released on scope exit. */
+/*
+ * A workspace of one driver call, released on scope exit.  Its size comes
+ * from the operands, so a shortage fails the command (OutOfMemory) instead
+ * of ending the process.
+ */
 template <class T> class Workspace {
 public:
-    explicit Workspace(size_t n) : data_(naAllocArray<T>(n > 0 ? n : 1)) {}
+    explicit Workspace(size_t n) : data_(static_cast<T *>(naAttemptAlloc((n > 0 ? n : 1) * sizeof(T)))) {
+	if (data_ == nullptr) throw OutOfMemory((n > 0 ? n : 1) * sizeof(T));
+    }
     ~Workspace() { naFree(data_); }
     Workspace(const Workspace &) = delete;
     Workspace &operator=(const Workspace &) = delete;

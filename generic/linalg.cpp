@@ -134,6 +134,7 @@ int matrixProduct(Tcl_Interp *interp, Tcl_Obj *leftObj, Tcl_Obj *rightObj) {
     void *out;
     Tcl_Obj *result = newArray(interp, rank, dims.get(), resType, &out);
     if (result == nullptr) return TCL_ERROR;
+    ObjRef hold(result);
     if (!empty) {
 	/* Without a length of 0 the size check bounds both products. */
 	long long I = 1, J = 1;

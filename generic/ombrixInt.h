@@ -12,6 +12,7 @@
 #include "ombrixapi.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
@@ -145,10 +146,24 @@ NumArraySharedBuffer *attemptSharedBuffer(Tcl_Interp *interp, unsigned int size)
  */
 Tcl_Obj *attemptArray(Tcl_Interp *interp, NumArrayInfo *info);
 
+/* Thrown where scratch memory of a command's own sizing is not there. */
+class OutOfMemory : public std::exception {
+public:
+    explicit OutOfMemory(size_t bytes) : bytes_(bytes) {}
+    const char *what() const noexcept override { return "not enough memory"; }
+    size_t bytes() const { return bytes_; }
+private:
+    size_t bytes_;
+};
+
 /* Runs a command body, turning any C++ exception into a Tcl error. */
 template <class F> int guardedCommand(Tcl_Interp *interp, F &&body) {
     try {
 	return body();
+    } catch (const OutOfMemory &e) {
+	char msg[80];
+	std::snprintf(msg, sizeof msg, "not enough memory for a workspace of %zu bytes", e.bytes());
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(msg, -1));
     } catch (const std::exception &e) {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("internal error: %s", e.what()));
     } catch (...) {
