@@ -15,6 +15,12 @@ namespace {
 
 const char USAGE[] = "matrix";
 const char NOT_SQUARE[] = "Schur decomposition is only defined for square matrix";
+/*
+ * The QR iteration never deflates on Inf or NaN and runs its full iteration
+ * budget for every eigenvalue (minutes at n = 200, hours at n = 1000) only
+ * to report no convergence; such input is refused up front.
+ */
+const char NOT_FINITE[] = "Schur decomposition is only defined for finite matrix elements";
 const char DGEES_NO_CONVERGENCE[] = "DGEES failed to converge at eigenvector %d ";
 const char ZGEES_NO_CONVERGENCE[] = "ZGEES failed to converge at eigenvector %d ";
 
@@ -74,6 +80,10 @@ int NumArraySchurCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const ob
 	} else {
 	    if (info->nDim != 2 || info->dims[0] != info->dims[1]) {
 		Tcl_SetResult(interp, (char *) NOT_SQUARE, TCL_STATIC);
+		return TCL_ERROR;
+	    }
+	    if (!allFinite(info, objBuffer(objv[1]))) {
+		Tcl_SetResult(interp, (char *) NOT_FINITE, TCL_STATIC);
 		return TCL_ERROR;
 	    }
 	    if (doSchur(interp, objv[1], info->dims[0], info->type == NumArray_Complex128,
