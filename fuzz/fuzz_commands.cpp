@@ -46,8 +46,8 @@ bool hugeProduct(int n, const char **words) {
     for (int k = 1; k < n; k++) {
         int v;
         if (Tcl_GetInt(nullptr, words[k], &v) != TCL_OK || v == 0) continue;
-        // diag's offset and eye's size make square matrices; LAPACK takes
-        // seconds on a NaN matrix of side 90 (schur, eig).
+        // diag's offset and eye's size make square matrices, whose
+        // decompositions and printing would dominate the run.
         if (std::abs(v) > 40) return true;
         product *= std::fabs((double) v);
     }
