@@ -5,25 +5,7 @@
 lassign $argv builddir
 lappend auto_path $builddir
 package require ombrix
-
-proc median {xs} { lindex [lsort -real $xs] [expr {[llength $xs] / 2}] }
-
-proc timeit {script reps} {
-    set ts {}
-    for {set i 0} {$i < $reps} {incr i} {
-        lappend ts [lindex [uplevel 1 [list time $script]] 0]
-    }
-    median $ts
-}
-
-proc numpyTimes {script} {
-    foreach py {python3 /usr/bin/python3} {
-        if {[catch {exec $py -c "import numpy"}]} continue
-        if {[catch {exec -ignorestderr $py -c $script} out]} { return {} }
-        return $out
-    }
-    return {}
-}
+source [file join [file dirname [info script]] lib timing.tcl]
 
 proc randomVector {n} {
     set v {}

@@ -5,20 +5,10 @@
 lassign $argv builddir
 lappend auto_path $builddir
 package require ombrix
+source [file join [file dirname [info script]] lib timing.tcl]
 
 set n 1000000
 set reps 200
-
-proc median {xs} { lindex [lsort -real $xs] [expr {[llength $xs] / 2}] }
-
-# Microseconds per call, median of single-call timings.
-proc timeit {script reps} {
-    set ts {}
-    for {set i 0} {$i < $reps} {incr i} {
-        lappend ts [lindex [uplevel 1 [list time $script]] 0]
-    }
-    median $ts
-}
 
 proc run {n reps} {
     set a [numarray constfill 1.0 $n]
