@@ -116,9 +116,9 @@ extern "C" int NumArrayInfoSlice(Tcl_Interp *interp, NumArrayInfo *info, Tcl_Obj
 	    return 1;
 	}
 	int start, stop, step;
-	if (Tcl_GetIntFromObj(interp, idx[0], &start) != TCL_OK
-	    || Tcl_GetIntFromObj(interp, idx[1], &stop) != TCL_OK
-	    || Tcl_GetIntFromObj(interp, idx[2], &step) != TCL_OK) {
+	if (getInt32(interp, idx[0], &start) != TCL_OK
+	    || getInt32(interp, idx[1], &stop) != TCL_OK
+	    || getInt32(interp, idx[2], &step) != TCL_OK) {
 	    return 1;
 	}
 	AxisSlice s;

@@ -240,7 +240,7 @@ int NumArrayConcatCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const o
     if (Tcl_ConvertToType(interp, a, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
     if (Tcl_ConvertToType(interp, b, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
     int axis;
-    if (Tcl_GetIntFromObj(interp, objv[3], &axis) != TCL_OK) return TCL_ERROR;
+    if (getInt32(interp, objv[3], &axis) != TCL_OK) return TCL_ERROR;
     /* The axis word may be an operand itself, now read as an integer. */
     if (Tcl_ConvertToType(interp, a, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
     if (Tcl_ConvertToType(interp, b, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
@@ -326,6 +326,8 @@ int NumArrayConcatCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const o
 	}
     }
 
+    /* A new axis may take the result past the dimensions its text can hold. */
+    if (checkDimensionCount(interp, shape.nDim)) return TCL_ERROR;
     /* Every dimension and the byte size must fit the descriptor's 32-bit ints. */
     for (int k = 0; k < shape.nDim; k++) {
 	if (shape[k] > INT_MAX) return fail(interp, DIMENSION_TOO_LARGE);
@@ -357,7 +359,7 @@ int NumArrayDiagCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
 	return TCL_ERROR;
     }
     int k = 0;
-    if (objc == 3 && Tcl_GetIntFromObj(interp, objv[2], &k) != TCL_OK) return TCL_ERROR;
+    if (objc == 3 && getInt32(interp, objv[2], &k) != TCL_OK) return TCL_ERROR;
     Tcl_Obj *result;
     if (NumArrayDiagMatrix(interp, objv[1], k, &result) != 0) return TCL_ERROR;
     Tcl_SetObjResult(interp, result);

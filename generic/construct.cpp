@@ -99,9 +99,9 @@ int NumArrayEyeCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
 	return TCL_ERROR;
     }
     int m, n;
-    if (Tcl_GetIntFromObj(interp, objv[1], &m) != TCL_OK) return TCL_ERROR;
+    if (getInt32(interp, objv[1], &m) != TCL_OK) return TCL_ERROR;
     n = m;
-    if (objc == 3 && Tcl_GetIntFromObj(interp, objv[2], &n) != TCL_OK) return TCL_ERROR;
+    if (objc == 3 && getInt32(interp, objv[2], &n) != TCL_OK) return TCL_ERROR;
     if (m < 0 || n < 0) {
 	Tcl_SetResult(interp, (char *) DIMENSIONS_MUST_BE_POSITIVE, TCL_STATIC);
 	return TCL_ERROR;
@@ -125,10 +125,11 @@ int NumArrayConstFillCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *cons
     }
     double value;
     if (myTcl_GetDoubleFromObj(interp, objv[1], &value) != 0) return TCL_ERROR;
+    if (checkDimensionCount(interp, objc - 2)) return TCL_ERROR;
     std::vector<int> dims;
     for (int k = 2; k < objc; k++) {
 	int d;
-	if (Tcl_GetIntFromObj(interp, objv[k], &d) != TCL_OK) return TCL_ERROR;
+	if (getInt32(interp, objv[k], &d) != TCL_OK) return TCL_ERROR;
 	if (d == 0 && k > 2) {
 	    Tcl_SetResult(interp, (char *) ZERO_DIMENSION, TCL_STATIC);
 	    return TCL_ERROR;

@@ -24,7 +24,6 @@ const char GET_DIMENSION_MISMATCH[] = "Dimension mismatch";
 const char GET_OUT_OF_BOUNDS[] = "Index out of bounds";
 const char SET_DIMENSION_MISMATCH[] = "Dimension mismatch.";
 const char SET_OUT_OF_RANGE[] = "Index out of range.";
-const char INT_TOO_LARGE[] = "integer value too large to represent";
 
 void setStatic(Tcl_Interp *interp, const char *msg) {
     Tcl_SetResult(interp, (char *) msg, TCL_STATIC);
@@ -33,22 +32,6 @@ void setStatic(Tcl_Interp *interp, const char *msg) {
 int unknownType(Tcl_Interp *interp, int type) {
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("Error: unknown data type %d", type));
     return TCL_ERROR;
-}
-
-/*
- * Reads an integer for a 32-bit element.  Tcl's long may be wider than the
- * element, so the range is checked here rather than left to the cast.
- */
-int getInt32(Tcl_Interp *interp, Tcl_Obj *obj, NaWideInt *out) {
-    long l;
-    if (Tcl_GetLongFromObj(interp, obj, &l) != TCL_OK) return TCL_ERROR;
-    if (l < INT32_MIN || l > INT32_MAX) {
-	setStatic(interp, INT_TOO_LARGE);
-	Tcl_SetErrorCode(interp, "ARITH", "IOVERFLOW", INT_TOO_LARGE, (char *) nullptr);
-	return TCL_ERROR;
-    }
-    *out = (NaWideInt) l;
-    return TCL_OK;
 }
 
 } // namespace
@@ -80,7 +63,7 @@ int NumArrayGetCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
     }
     for (int d = 0; d < info->nDim; d++) {
 	int idx;
-	if (Tcl_GetIntFromObj(interp, objv[d + 2], &idx) != TCL_OK) return TCL_ERROR;
+	if (getInt32(interp, objv[d + 2], &idx) != TCL_OK) return TCL_ERROR;
 	if (idx < 0) idx += info->dims[d];
 	if (idx < 0 || idx >= info->dims[d]) {
 	    setStatic(interp, GET_OUT_OF_BOUNDS);
@@ -128,7 +111,7 @@ int NumArraySetCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
     char *p = static_cast<char *>(objBuffer(val)->data) + info->offset;
     for (int d = 0; d < info->nDim; d++) {
 	int idx;
-	if (Tcl_GetIntFromObj(interp, objv[d + 2], &idx) != TCL_OK) return TCL_ERROR;
+	if (getInt32(interp, objv[d + 2], &idx) != TCL_OK) return TCL_ERROR;
 	if (idx < 0 || idx >= info->dims[d]) {
 	    setStatic(interp, SET_OUT_OF_RANGE);
 	    return TCL_ERROR;

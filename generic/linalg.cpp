@@ -189,8 +189,12 @@ void restrictToSolution(Tcl_Obj *x, int n, int nrhs) {
 /* Twice the double machine epsilon. */
 const double RCOND = 0x1p-51;
 
+/*
+ * The drivers return rank 0 at once when there is no right-hand side to
+ * solve for: that rank says nothing of A, so no warning then.
+ */
 void warnRankDeficient(const SolveShape &s, lapack_int rank) {
-    if (s.m >= s.n && rank < s.n) {
+    if (s.nrhs > 0 && s.m >= s.n && rank < s.n) {
 	std::fprintf(stderr, RANK_DEFICIENT, (long) s.n, (long) rank);
     }
 }

@@ -30,6 +30,7 @@ const char NON_MATCHING_DIMENSIONS[] = "Non-matching dimensions in nested list";
 const char EMPTY_DIMENSION_LIST[] = "Empty dimension list";
 const char ZERO_DIMENSION[] = "Zero dimension";
 const char NEGATIVE_DIMENSION[] = "Negative dimension";
+const char TOO_DEEP[] = "too many nesting levels: at most 19 list levels";
 
 /* At most this many list levels lead to a leaf. */
 const int MAX_NESTING = 19;
@@ -142,8 +143,13 @@ bool readsAsComplex(Tcl_Interp *interp, Tcl_Obj *obj) {
 int probe(Tcl_Interp *interp, Tcl_Obj *top, Shape &shape) {
     ItemCopies keep;
     Tcl_Obj *cur = top;
+    /* Whether a number conversion was tried and so left its message. */
+    bool converted = false;
     for (int depth = 1;; depth++) {
-	if (depth > MAX_NESTING + 1) return TCL_ERROR;
+	if (depth > MAX_NESTING + 1) {
+	    if (!converted) setStatic(interp, TOO_DEEP);
+	    return TCL_ERROR;
+	}
 	if (hasType(cur, tclDoubleType) || hasType(cur, tclIntType)) {
 	    shape.type = hasType(cur, tclDoubleType) ? NumArray_Float64 : NumArray_Int;
 	    if (depth == 1) shape.dims.push_back(1);
@@ -158,6 +164,7 @@ int probe(Tcl_Interp *interp, Tcl_Obj *top, Shape &shape) {
 	    }
 	} else {
 	    int type = -1;
+	    converted = true;
 	    if (readsAsInt(interp, cur)) type = NumArray_Int;
 	    else if (readsAsDouble(interp, cur)) type = NumArray_Float64;
 	    else if (readsAsComplex(interp, cur)) type = NumArray_Complex128;
@@ -197,7 +204,8 @@ int readLeaf(Tcl_Interp *interp, Tcl_Obj *leaf, int type, char *p) {
     case NumArray_Int: {
 	long l;
 	if (Tcl_GetLongFromObj(interp, leaf, &l) != TCL_OK) return TCL_ERROR;
-	if (l < INT32_MIN || l > INT32_MAX) {
+	/* Tcl wraps integers up to 2^64-1 into a long: those stay bignums. */
+	if (l < INT32_MIN || l > INT32_MAX || hasType(leaf, tclBignumType)) {
 	    if (interp) {
 		Tcl_SetObjResult(interp, Tcl_ObjPrintf(
 		    "integer value too large to represent as 32-bit: \"%s\"", Tcl_GetString(leaf)));

@@ -9,6 +9,8 @@
 #include "ombrixInt.h"
 #include "commands.h"
 
+#include <cstring>
+
 /* Tcl types looked up at start-up for fast type tests; null when absent. */
 const Tcl_ObjType *tclListType = nullptr;
 const Tcl_ObjType *tclDoubleType = nullptr;
@@ -16,6 +18,8 @@ const Tcl_ObjType *tclIntType = nullptr;
 const Tcl_ObjType *tclWideIntType = nullptr;
 
 const Tcl_ObjType *OmbrixNumArrayObjType = nullptr;
+
+namespace ombrix { const Tcl_ObjType *tclBignumType = nullptr; }
 
 namespace {
 
@@ -127,6 +131,20 @@ const CmdRow implementationMap[] = {
     {nullptr, nullptr, nullptr}
 };
 
+/*
+ * Tcl 8.6 keeps integers beyond the 64-bit range in a "bignum" type that it
+ * does not register by name; an integer of 65 bits shows it.
+ */
+const Tcl_ObjType *lookUpBignumType() {
+    Tcl_Obj *probe = Tcl_NewStringObj("18446744073709551616", -1);
+    Tcl_IncrRefCount(probe);
+    Tcl_WideInt w;
+    Tcl_GetWideIntFromObj(nullptr, probe, &w);
+    const Tcl_ObjType *type = probe->typePtr;
+    Tcl_DecrRefCount(probe);
+    return type != nullptr && std::strcmp(type->name, "bignum") == 0 ? type : nullptr;
+}
+
 } // namespace
 
 extern "C" int Ombrix_Init(Tcl_Interp *interp) {
@@ -171,10 +189,13 @@ extern "C" int Ombrix_Init(Tcl_Interp *interp) {
     tclDoubleType = Tcl_GetObjType("double");
     tclIntType = Tcl_GetObjType("int");
     tclWideIntType = Tcl_GetObjType("wideInt");
+    ombrix::tclBignumType = lookUpBignumType();
     return TCL_OK;
 }
 
 extern "C" const char *Ombrix_InitStubs(Tcl_Interp *, const char *, int) {
+    /* Before any start-up in this process there is no stub table to ask. */
+    if (tclStubsPtr == nullptr) return nullptr;
     OmbrixNumArrayObjType = Tcl_GetObjType("NumArray");
     return OmbrixNumArrayObjType ? PACKAGE_VERSION : nullptr;
 }

@@ -117,6 +117,25 @@ inline bool hasType(const Tcl_Obj *obj, const Tcl_ObjType *type) {
     return type != nullptr && obj->typePtr == type;
 }
 
+/* Tcl's bignum type, looked up at start-up; null when absent. */
+extern const Tcl_ObjType *tclBignumType;
+
+/*
+ * The most dimensions an array may have: the text form nests at most this
+ * many list levels, so every array a command makes reads back from its text.
+ */
+const int MAX_DIMENSIONS = 19;
+
+/*
+ * Reads a word that must be a signed 32-bit integer (an index, a dimension,
+ * an axis, a slice bound); anything outside that range fails with
+ * "integer value too large to represent".  TCL_OK or TCL_ERROR.
+ */
+int getInt32(Tcl_Interp *interp, Tcl_Obj *obj, int *out);
+
+/* 1 with a message in interp (when given) when nDim exceeds MAX_DIMENSIONS. */
+int checkDimensionCount(Tcl_Interp *interp, int nDim);
+
 /* Element count of a descriptor (product of dims). */
 inline long long elementCount(const NumArrayInfo *info) {
     long long n = 1;

@@ -350,7 +350,7 @@ template <template <class> class F> int reductionCommand(Tcl_Interp *interp, int
     if (Tcl_ConvertToType(interp, objv[1], &NumArrayTclType) != TCL_OK) return TCL_ERROR;
     int axis = 0;
     if (objc == 3) {
-	if (Tcl_GetIntFromObj(interp, objv[2], &axis) != TCL_OK) return TCL_ERROR;
+	if (getInt32(interp, objv[2], &axis) != TCL_OK) return TCL_ERROR;
 	if (axis < 0) {
 	    Tcl_SetResult(interp, (char *) DIMENSION_MISMATCH, TCL_STATIC);
 	    return TCL_ERROR;

@@ -130,8 +130,8 @@ int NumArrayTransposeAdjointCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const obj
     }
     int d1 = 0, d2 = 1;
     if (objc == 4) {
-	if (Tcl_GetIntFromObj(interp, objv[2], &d1) != TCL_OK) return TCL_ERROR;
-	if (Tcl_GetIntFromObj(interp, objv[3], &d2) != TCL_OK) return TCL_ERROR;
+	if (getInt32(interp, objv[2], &d1) != TCL_OK) return TCL_ERROR;
+	if (getInt32(interp, objv[3], &d2) != TCL_OK) return TCL_ERROR;
     }
     Tcl_Obj *arg = objv[1];
     /* Exchanging an axis with itself changes nothing: not even a conversion. */
@@ -198,6 +198,7 @@ int NumArrayReshapeCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const 
 	Tcl_WrongNumArgs(interp, 1, objv, RESHAPE_USAGE);
 	return TCL_ERROR;
     }
+    if (checkDimensionCount(interp, objc - 2)) return TCL_ERROR;
     if (Tcl_ConvertToType(interp, objv[1], &NumArrayTclType) != TCL_OK) return TCL_ERROR;
     Tcl_Obj *obj = objv[1];
     if (Tcl_IsShared(obj)) obj = Tcl_DuplicateObj(obj);
@@ -213,7 +214,7 @@ int NumArrayReshapeCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const 
     long long product = 1;
     for (int d = 0; d < nDim; d++) {
 	int dim;
-	if (Tcl_GetIntFromObj(interp, objv[d + 2], &dim) != TCL_OK) return TCL_ERROR;
+	if (getInt32(interp, objv[d + 2], &dim) != TCL_OK) return TCL_ERROR;
 	if (dim < 0) return fail(interp, DIMENSION_MISMATCH);
 	info->dims[d] = dim;
 	if (dim == 0) {

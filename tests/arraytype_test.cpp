@@ -242,3 +242,19 @@ TEST_F(OmbrixTest, InitStubsIgnoresItsArguments) {
     EXPECT_EQ(OmbrixNumArrayObjType, Tcl_GetObjType("NumArray"));
     EXPECT_EQ(OmbrixNumArrayObjType, &NumArrayTclType);
 }
+
+// Commands refuse more than 19 dimensions, but a client may build a
+// descriptor of any rank: printing very many axes of length 1 needs no deep
+// recursion.
+TEST_F(OmbrixTest, WriterHandlesVeryManyAxes) {
+    const int n = 60000;
+    std::vector<int> dims(n, 1);
+    NumArrayInfo *info = CreateNumArrayInfo(n, dims.data(), NumArray_Int);
+    NumArraySharedBuffer *buf = NumArrayNewSharedBuffer(info->bufsize);
+    *static_cast<NaWideInt *>(buf->data) = 5;
+    Tcl_Obj *obj = Tcl_NewObj();
+    Tcl_IncrRefCount(obj);
+    NumArraySetInternalRep(obj, buf, info);
+    EXPECT_EQ(text(obj), std::string(n - 1, '{') + "5" + std::string(n - 1, '}'));
+    Tcl_DecrRefCount(obj);
+}
