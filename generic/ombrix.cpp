@@ -24,7 +24,7 @@ namespace ombrix { const Tcl_ObjType *tclBignumType = nullptr; }
 namespace {
 
 const char PACKAGE_NAME[] = "ombrix";
-const char PACKAGE_VERSION[] = "0.1.7";
+const char PACKAGE_VERSION[] = OMBRIX_VERSION;	/* from the build */
 const char NAMESPACE_NAME[] = "::numarray";
 
 struct CmdRow {
@@ -33,103 +33,15 @@ struct CmdRow {
     const char *cmdname;	/* null: the command carries the subcommand's name */
 };
 
-/* One row per subcommand; the null row ends the table. */
+/* One row per subcommand (commands.h); the null row ends the table. */
+#define COMMAND_ROW(sub, proc, name) {sub, proc, name},
+#define ALIAS_ROW(sub, proc) {sub, proc, nullptr},
 const CmdRow implementationMap[] = {
-    {"create", NumArrayCreateCmd, nullptr},
-    {"constfill", NumArrayConstFillCmd, nullptr},
-    {"eye", NumArrayEyeCmd, nullptr},
-    {"info", NumArrayInfoCmd, "__builtin__info"},
-    {"dimensions", NumArrayDimensionsCmd, nullptr},
-    {"shape", NumArrayShapeCmd, nullptr},
-    {"get", NumArrayGetCmd, nullptr},
-    {"set", NumArraySetCmd, "__builtin__set"},
-    {"fastcopy", NumArrayFastCopyCmd, nullptr},
-    {"fastadd", NumArrayFastAddCmd, nullptr},
-    {"linreg", NumArrayLinRegCmd, nullptr},
-    {"reshape", NumArrayReshapeCmd, nullptr},
-    {"transpose", NumArrayTransposeCmd, nullptr},
-    {"adjoint", NumArrayAdjointCmd, nullptr},
-    {"slice", NumArraySliceCmd, nullptr},
-    {"concat", NumArrayConcatCmd, nullptr},
-    {"diag", NumArrayDiagCmd, nullptr},
-    {"double", NumArrayConvDoubleCmd, nullptr},
-    {"complex", NumArrayConvComplexCmd, nullptr},
-    {"abs", NumArrayAbsCmd, nullptr},
-    {"sign", NumArraySignCmd, nullptr},
-    {"real", NumArrayRealCmd, nullptr},
-    {"imag", NumArrayImagCmd, nullptr},
-    {"arg", NumArrayArgCmd, nullptr},
-    {"conj", NumArrayConjCmd, nullptr},
-    {"+", NumArrayPlusCmd, nullptr},
-    {".+", NumArrayPlusCmd, nullptr},
-    {"-", NumArrayMinusCmd, nullptr},
-    {".-", NumArrayMinusCmd, nullptr},
-    {".*", NumArrayTimesCmd, nullptr},
-    {"./", NumArrayRdivideCmd, nullptr},
-    {".\\", NumArrayLdivideCmd, nullptr},
-    {".^", NumArrayPowCmd, nullptr},
-    {"binarymin", NumArrayMinCmd, nullptr},
-    {"binarymax", NumArrayMaxCmd, nullptr},
-    {"%", NumArrayReminderCmd, nullptr},
-    {">", NumArrayGreaterCmd, nullptr},
-    {"<", NumArrayLesserCmd, nullptr},
-    {">=", NumArrayGreaterEqualCmd, nullptr},
-    {"<=", NumArrayLesserEqualCmd, nullptr},
-    {"==", NumArrayEqualCmd, nullptr},
-    {"!=", NumArrayUnequalCmd, nullptr},
-    {"not", NumArrayNotCmd, nullptr},
-    {"&&", NumArrayAndCmd, nullptr},
-    {"||", NumArrayOrCmd, nullptr},
-    {"*", NumArrayDotCmd, nullptr},
-    {"\\", NumArrayBackslashCmd, nullptr},
-    {"/", NumArraySlashCmd, nullptr},
-    {"^", NumArrayMatrixPowCmd, nullptr},
-    {"**", NumArrayMatrixPowCmd, nullptr},
-    {"=", NumArraySetAssignCmd, nullptr},
-    {"+=", NumArrayPlusAssignCmd, nullptr},
-    {".+=", NumArrayPlusAssignCmd, nullptr},
-    {"-=", NumArrayMinusAssignCmd, nullptr},
-    {".-=", NumArrayMinusAssignCmd, nullptr},
-    {".*=", NumArrayTimesAssignCmd, nullptr},
-    {"./=", NumArrayRdivideAssignCmd, nullptr},
-    {".\\=", NumArrayLdivideAssignCmd, nullptr},
-    {".^=", NumArrayPowAssignCmd, nullptr},
-    {"neg", NumArrayNegCmd, nullptr},
-    {"sin", NumArraySinCmd, nullptr},
-    {"cos", NumArrayCosCmd, nullptr},
-    {"tan", NumArrayTanCmd, nullptr},
-    {"exp", NumArrayExpCmd, nullptr},
-    {"log", NumArrayLogCmd, nullptr},
-    {"log10", NumArrayLog10Cmd, nullptr},
-    {"sqrt", NumArraySqrtCmd, nullptr},
-    {"sinh", NumArraySinhCmd, nullptr},
-    {"cosh", NumArrayCoshCmd, nullptr},
-    {"tanh", NumArrayTanhCmd, nullptr},
-    {"asin", NumArrayAsinCmd, nullptr},
-    {"acos", NumArrayAcosCmd, nullptr},
-    {"atan", NumArrayAtanCmd, nullptr},
-    {"asinh", NumArrayAsinhCmd, nullptr},
-    {"acosh", NumArrayAcoshCmd, nullptr},
-    {"atanh", NumArrayAtanhCmd, nullptr},
-    {"qreco", NumArrayQRecoCmd, nullptr},
-    {"eigv", NumArrayEigVCmd, nullptr},
-    {"eig", NumArrayEigCmd, nullptr},
-    {"svd1", NumArraySVD1Cmd, nullptr},
-    {"svd", NumArraySVDCmd, nullptr},
-    {"schur", NumArraySchurCmd, nullptr},
-    {"sum", NumArraySumCmd, nullptr},
-    {"axismin", NumArrayAxisMinCmd, nullptr},
-    {"axismax", NumArrayAxisMaxCmd, nullptr},
-    {"mean", NumArrayMeanCmd, nullptr},
-    {"std", NumArrayStdCmd, nullptr},
-    {"std1", NumArrayStd1Cmd, nullptr},
-    {"all", NumArrayAllCmd, nullptr},
-    {"any", NumArrayAnyCmd, nullptr},
-    {"fft", NumArrayFFTCmd, nullptr},
-    {"ifft", NumArrayIFFTCmd, nullptr},
-    {"bcexecute", NumArrayBCExecuteCmd, nullptr},
+    OMBRIX_COMMANDS(COMMAND_ROW, ALIAS_ROW)
     {nullptr, nullptr, nullptr}
 };
+#undef COMMAND_ROW
+#undef ALIAS_ROW
 
 /*
  * Tcl 8.6 keeps integers beyond the 64-bit range in a "bignum" type that it
