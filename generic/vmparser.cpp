@@ -134,7 +134,7 @@ int parser_objcmd(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *
 	Tcl_SetObjResult(interp, Tcl_NewLongObj(long(p->maxloc)));
 	return TCL_OK;
     }
-    Tcl_Panic("Reached unreachable location (0), in file " RDE_SOURCE " @line 1842");
+    RDE_PANIC("Reached unreachable location (0)");
     return TCL_ERROR;
 }
 

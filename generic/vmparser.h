@@ -15,12 +15,13 @@
 #include <cstdint>
 
 /*
- * Internal invariant checks end the process.  The message names the check,
- * then the source and line where it stands.
+ * Internal invariant checks end the process.  Every check goes through
+ * RDE_PANIC, whose message names the check, then the source file and line
+ * where the check stands (for the inline stack operations below, this
+ * header).
  */
-#define RDE_SOURCE "./generic/vmparser"
 #define RDE_PANIC(text) \
-    Tcl_Panic("%s, in file %s @line %d", (text), RDE_SOURCE, __LINE__)
+    Tcl_Panic("%s, in file %s @line %d", (text), __FILE__, __LINE__)
 #define RDE_ASSERT(cond, text) \
     do { if (!(cond)) RDE_PANIC(text); } while (0)
 #define RANGEOK(i,n) ((0 <= (i)) && ((i) < (n)))
