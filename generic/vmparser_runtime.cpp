@@ -55,9 +55,7 @@ void rde_stack_del(rde_stack *s) {
 
 void rde_stack_grow(rde_stack *s) {
     int64_t newmax = s->max ? 2 * s->max : 256;
-    rde_cell *cell = growArray(s->cell, newmax);
-    RDE_ASSERT(cell != nullptr, "Memory allocation failure for RDE stack (cell)");
-    s->cell = cell;
+    s->cell = growArray(s->cell, newmax);
     s->max = newmax;
 }
 
@@ -113,11 +111,14 @@ const char *rde_tc_append(rde_tc *tc, const char *bytes, int64_t len) {
     if (off + len >= tc->max) {
 	int64_t newmax = tc->max ? len + 2 * int64_t(tc->max) : len + 256;
 	if (newmax > INT32_MAX) newmax = INT32_MAX;
-	char *str = nullptr;
-	if (off + len < newmax) str = growArray(tc->str, newmax);
-	RDE_ASSERT(str != nullptr,
+	/*
+	 * Sizes are 32-bit: a cache that cannot keep one byte free past the
+	 * text (2 GB of input) ends the process.  The allocator itself never
+	 * returns null.
+	 */
+	RDE_ASSERT(off + len < newmax,
 	    "Memory allocation failure for token character array (str)");
-	tc->str = str;
+	tc->str = growArray(tc->str, newmax);
 	tc->max = int32_t(newmax);
     }
     if (len > 0) memcpy(tc->str + off, bytes, size_t(len));
@@ -247,7 +248,6 @@ static void error_msgs_push(error_state *es, rde_cell m) {
 	} else {
 	    cell = growArray(s->cell, newmax);
 	}
-	RDE_ASSERT(cell != nullptr, "Memory allocation failure for RDE stack (cell)");
 	s->cell = cell;
 	s->max = newmax;
     }
