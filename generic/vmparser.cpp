@@ -22,7 +22,7 @@ const char MSG_EMPTY_TEXT[] = "Invalid expression (empty string)";
 const char MSG_BUSY[] = "parser is busy: a parse of it is running";
 
 /* The unnamed objects made so far in one interpreter. */
-struct ParserCounter {
+struct parser_counter {
     int32_t counter;
     char name[32];		/* "VMParser" and any 32-bit number */
 };
@@ -31,10 +31,10 @@ void PARSERgRelease(ClientData clientData, Tcl_Interp *) {
     naFree(clientData);
 }
 
-ParserCounter *counterOf(Tcl_Interp *interp) {
-    ParserCounter *c = static_cast<ParserCounter *>(Tcl_GetAssocData(interp, ASSOC_KEY, nullptr));
+parser_counter *parser_counter_of(Tcl_Interp *interp) {
+    parser_counter *c = static_cast<parser_counter *>(Tcl_GetAssocData(interp, ASSOC_KEY, nullptr));
     if (c == nullptr) {
-	c = static_cast<ParserCounter *>(naAlloc(sizeof(ParserCounter)));
+	c = static_cast<parser_counter *>(naAlloc(sizeof(parser_counter)));
 	c->counter = 0;
 	c->name[0] = '\0';
 	Tcl_SetAssocData(interp, ASSOC_KEY, PARSERgRelease, c);
@@ -42,7 +42,7 @@ ParserCounter *counterOf(Tcl_Interp *interp) {
     return c;
 }
 
-void parserFree(char *block) {
+void parser_free(char *block) {
     rde_param_del(reinterpret_cast<rde_param *>(block));
 }
 
@@ -52,14 +52,14 @@ void parserFree(char *block) {
  * the state is then freed when that parse ends.
  */
 void PARSERdeleteCmd(ClientData clientData) {
-    Tcl_EventuallyFree(clientData, parserFree);
+    Tcl_EventuallyFree(clientData, parser_free);
 }
 
 /*
  * Runs one parse: reset, the grammar, the result.  A channel is held for the
  * parse, so that a handler closing it cannot pull it away underneath.
  */
-int runParse(rde_param *p, Tcl_Interp *interp, Tcl_Channel chan, const char *text, int len) {
+int parser_run(rde_param *p, Tcl_Interp *interp, Tcl_Channel chan, const char *text, int len) {
     Tcl_Preserve(p);
     p->busy = 1;
     if (chan != nullptr) Tcl_RegisterChannel(nullptr, chan);
@@ -107,7 +107,7 @@ int parser_objcmd(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *
 	    Tcl_SetResult(interp, const_cast<char *>(MSG_BUSY), TCL_STATIC);
 	    return TCL_ERROR;
 	}
-	return runParse(p, interp, chan, nullptr, 0);
+	return parser_run(p, interp, chan, nullptr, 0);
     }
     case M_PARSET: {
 	if (objc != 3) {
@@ -124,7 +124,7 @@ int parser_objcmd(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *
 	    Tcl_SetResult(interp, const_cast<char *>(MSG_BUSY), TCL_STATIC);
 	    return TCL_ERROR;
 	}
-	return runParse(p, interp, nullptr, text, len);
+	return parser_run(p, interp, nullptr, text, len);
     }
     case M_ERRPOS:
 	if (objc != 2) {
@@ -134,7 +134,7 @@ int parser_objcmd(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *
 	Tcl_SetObjResult(interp, Tcl_NewLongObj(long(p->maxloc)));
 	return TCL_OK;
     }
-    Tcl_Panic("Reached unreachable location (0), in file " RDE_SOURCE " @line 1842");
+    RDE_PANIC("Reached unreachable location (0)");
     return TCL_ERROR;
 }
 
@@ -145,7 +145,7 @@ int VMathParserCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
     }
     const char *name;
     if (objc == 1) {
-	ParserCounter *c = counterOf(interp);
+	parser_counter *c = parser_counter_of(interp);
 	c->counter++;
 	snprintf(c->name, sizeof(c->name), "VMParser%ld", long(c->counter));
 	name = c->name;

@@ -5,6 +5,13 @@
  *	parser (stacks, token cache, parse state, error states, symbol cache and
  *	the rde_param_i_ instructions that grammar functions drive), the string
  *	table and the start symbol of the grammar.  Nothing here is exported.
+ *
+ *	Names are lower case with underscores and start with what they work
+ *	on: rde_stack_, rde_tc_, rde_param_, error_, nc_, ast_, parser_; the
+ *	instructions are rde_param_i_, the grammar's rule functions sym_ and
+ *	the rule's name.  A few long-standing names keep their spelling:
+ *	COMPLETE, UniCharIsDecDigit and the Tcl-facing PARSERdeleteCmd,
+ *	PARSERgRelease and VMathParserCmd.
  */
 
 #ifndef VMPARSER_H
@@ -15,12 +22,13 @@
 #include <cstdint>
 
 /*
- * Internal invariant checks end the process.  The message names the check,
- * then the source and line where it stands.
+ * Internal invariant checks end the process.  Every check goes through
+ * RDE_PANIC, whose message names the check, then the source file and line
+ * where the check stands (for the inline stack operations below, this
+ * header).
  */
-#define RDE_SOURCE "./generic/vmparser"
 #define RDE_PANIC(text) \
-    Tcl_Panic("%s, in file %s @line %d", (text), RDE_SOURCE, __LINE__)
+    Tcl_Panic("%s, in file %s @line %d", (text), __FILE__, __LINE__)
 #define RDE_ASSERT(cond, text) \
     do { if (!(cond)) RDE_PANIC(text); } while (0)
 #define RANGEOK(i,n) ((0 <= (i)) && ((i) < (n)))
@@ -31,7 +39,7 @@
 
 /* A cell holds a pointer or a signed 64-bit integer. */
 typedef intptr_t rde_cell;
-typedef void (*RDE_FREECELL)(rde_cell cell);
+typedef void (*rde_free_cell_proc)(rde_cell cell);
 
 /*
  * A growable stack of cells.  With a free procedure the stack owns what its
@@ -40,11 +48,11 @@ typedef void (*RDE_FREECELL)(rde_cell cell);
 struct rde_stack {
     int64_t max;		/* cells allocated */
     int64_t top;		/* cells in use */
-    RDE_FREECELL freeCellProc;	/* or null: the stack owns its array only */
+    rde_free_cell_proc freeCellProc;	/* or null: the stack owns its array only */
     rde_cell *cell;
 };
 
-rde_stack *rde_stack_new(RDE_FREECELL freeCellProc);
+rde_stack *rde_stack_new(rde_free_cell_proc freeCellProc);
 void rde_stack_del(rde_stack *s);
 void rde_stack_trim(rde_stack *s, int64_t n);
 void rde_stack_grow(rde_stack *s);

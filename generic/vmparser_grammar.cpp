@@ -12,98 +12,155 @@
 #include "vmparser.h"
 
 /*
- * The symbols in alphabetical order (ignoring case); before each symbol the
- * messages of the terminals its rule is the first to use, then its symbol
- * message "n <name>", then its label.
+ * The grammar's strings, in table order: the string table, the symbol
+ * numbers and the terminal numbers are all made from this one list.  The
+ * symbols stand in alphabetical order (ignoring case); before each symbol
+ * come the messages of the terminals that its rule is the first to use.
+ * SYMBOL(name) makes two entries, the symbol message "n name" and then the
+ * label "name", whose number is the symbol's S_name; TERMINAL(id, text)
+ * makes one entry, the message text, numbered T_id.  Terminals of later
+ * rules share an earlier entry of the same text.
  */
+#define GRAMMAR_STRINGS(SYMBOL, TERMINAL) \
+    SYMBOL(AddExpr) \
+    TERMINAL(PLUSMINUS, "cl '+-'") \
+    TERMINAL(DOTPLUS, "str '.+'") \
+    TERMINAL(DOTMINUS, "str '.-'") \
+    SYMBOL(AddOp) \
+    TERMINAL(AND, "str '&&'") \
+    SYMBOL(AndOp) \
+    TERMINAL(COMMA, "t ,") \
+    TERMINAL(EQUAL, "t =") \
+    SYMBOL(Assignment) \
+    TERMINAL(PLUSEQ, "str '+='") \
+    TERMINAL(MINUSEQ, "str '-='") \
+    TERMINAL(DOTPLUSEQ, "str '.+='") \
+    TERMINAL(DOTMINUSEQ, "str '.-='") \
+    TERMINAL(DOTTIMESEQ, "str '.*='") \
+    TERMINAL(DOTDIVEQ, "str './='") \
+    TERMINAL(DOTPOWEQ, "str '.^='") \
+    TERMINAL(DOTSTARSTAREQ, "str '.**='") \
+    SYMBOL(AssignOp) \
+    SYMBOL(BoolAndExpr) \
+    SYMBOL(BoolOrExpr) \
+    TERMINAL(HASH, "t #") \
+    TERMINAL(DOT, "dot") \
+    SYMBOL(Comment) \
+    SYMBOL(ComplexNumber) \
+    SYMBOL(Empty) \
+    TERMINAL(NEWLINE, "t \n") \
+    SYMBOL(EOL) \
+    SYMBOL(Expression) \
+    SYMBOL(Factor) \
+    TERMINAL(FOR, "str 'for'") \
+    TERMINAL(LBRACE, "t {") \
+    TERMINAL(RBRACE, "t }") \
+    SYMBOL(ForEachLoop) \
+    SYMBOL(ForLoop) \
+    TERMINAL(LPAREN, "t (") \
+    TERMINAL(RPAREN, "t )") \
+    SYMBOL(Fragment) \
+    SYMBOL(Function) \
+    SYMBOL(FunctionName) \
+    TERMINAL(UNDERSCORE, "t _") \
+    TERMINAL(COLONCOLON, "str '::'") \
+    TERMINAL(ALPHA, "alpha") \
+    TERMINAL(ALNUM, "alnum") \
+    SYMBOL(Identifier) \
+    TERMINAL(IF, "str 'if'") \
+    TERMINAL(ELSE, "str 'else'") \
+    SYMBOL(IfClause) \
+    TERMINAL(DDIGIT, "ddigit") \
+    TERMINAL(POINT, "t .") \
+    TERMINAL(EXPONENT, "cl 'eE'") \
+    TERMINAL(IMAGINARY, "cl 'iI'") \
+    SYMBOL(ImaginaryNumber) \
+    SYMBOL(Literal) \
+    TERMINAL(MULCLASS, "cl '*%/'") \
+    TERMINAL(DOTTIMES, "str '.*'") \
+    TERMINAL(DOTDIV, "str './'") \
+    TERMINAL(BACKSLASH, "t \\") \
+    SYMBOL(MulOp) \
+    SYMBOL(Number) \
+    SYMBOL(OpAssignment) \
+    TERMINAL(OR, "str '||'") \
+    SYMBOL(OrOp) \
+    TERMINAL(HAT, "t ^") \
+    TERMINAL(STARSTAR, "str '**'") \
+    TERMINAL(DOTHAT, "str '.^'") \
+    TERMINAL(DOTSTARSTAR, "str '.**'") \
+    SYMBOL(PowOp) \
+    SYMBOL(Program) \
+    TERMINAL(COLON, "t :") \
+    SYMBOL(RangeExpr) \
+    SYMBOL(RealNumber) \
+    SYMBOL(RelExpr) \
+    TERMINAL(EQEQ, "str '=='") \
+    TERMINAL(LESSEQ, "str '<='") \
+    TERMINAL(GREATEREQ, "str '>='") \
+    TERMINAL(LESSGREATER, "cl '<>'") \
+    TERMINAL(NOTEQ, "str '!='") \
+    SYMBOL(RelOp) \
+    TERMINAL(SEMICOLON, "t ;") \
+    SYMBOL(Separator) \
+    SYMBOL(Sequence) \
+    TERMINAL(SIGN, "cl '+-!'") \
+    SYMBOL(Sign) \
+    SYMBOL(SliceExpr) \
+    SYMBOL(Statement) \
+    SYMBOL(Term) \
+    SYMBOL(Transpose) \
+    TERMINAL(APOSTROPHE, "t '") \
+    SYMBOL(TransposeOp) \
+    SYMBOL(Var) \
+    TERMINAL(LBRACKET, "t [") \
+    TERMINAL(RBRACKET, "t ]") \
+    SYMBOL(VarSlice) \
+    TERMINAL(WHILE, "str 'while'") \
+    SYMBOL(WhileLoop) \
+    TERMINAL(SPACE, "space") \
+    SYMBOL(WS) \
+    SYMBOL(WSob)
+
+#define STRING_OF_SYMBOL(name) "n " #name, #name,
+#define STRING_OF_TERMINAL(id, text) text,
 const char *const p_string[P_NUMSTR] = {
-    /*   0 */ "n AddExpr", "AddExpr",
-    /*   2 */ "cl '+-'", "str '.+'", "str '.-'", "n AddOp", "AddOp",
-    /*   7 */ "str '&&'", "n AndOp", "AndOp",
-    /*  10 */ "t ,", "t =", "n Assignment", "Assignment",
-    /*  14 */ "str '+='", "str '-='", "str '.+='", "str '.-='", "str '.*='",
-    /*  19 */ "str './='", "str '.^='", "str '.**='", "n AssignOp", "AssignOp",
-    /*  24 */ "n BoolAndExpr", "BoolAndExpr",
-    /*  26 */ "n BoolOrExpr", "BoolOrExpr",
-    /*  28 */ "t #", "dot", "n Comment", "Comment",
-    /*  32 */ "n ComplexNumber", "ComplexNumber",
-    /*  34 */ "n Empty", "Empty",
-    /*  36 */ "t \n", "n EOL", "EOL",
-    /*  39 */ "n Expression", "Expression",
-    /*  41 */ "n Factor", "Factor",
-    /*  43 */ "str 'for'", "t {", "t }", "n ForEachLoop", "ForEachLoop",
-    /*  48 */ "n ForLoop", "ForLoop",
-    /*  50 */ "t (", "t )", "n Fragment", "Fragment",
-    /*  54 */ "n Function", "Function",
-    /*  56 */ "n FunctionName", "FunctionName",
-    /*  58 */ "t _", "str '::'", "alpha", "alnum", "n Identifier", "Identifier",
-    /*  64 */ "str 'if'", "str 'else'", "n IfClause", "IfClause",
-    /*  68 */ "ddigit", "t .", "cl 'eE'", "cl 'iI'", "n ImaginaryNumber",
-    /*  73 */ "ImaginaryNumber",
-    /*  74 */ "n Literal", "Literal",
-    /*  76 */ "cl '*%/'", "str '.*'", "str './'", "t \\", "n MulOp", "MulOp",
-    /*  82 */ "n Number", "Number",
-    /*  84 */ "n OpAssignment", "OpAssignment",
-    /*  86 */ "str '||'", "n OrOp", "OrOp",
-    /*  89 */ "t ^", "str '**'", "str '.^'", "str '.**'", "n PowOp", "PowOp",
-    /*  95 */ "n Program", "Program",
-    /*  97 */ "t :", "n RangeExpr", "RangeExpr",
-    /* 100 */ "n RealNumber", "RealNumber",
-    /* 102 */ "n RelExpr", "RelExpr",
-    /* 104 */ "str '=='", "str '<='", "str '>='", "cl '<>'", "str '!='",
-    /* 109 */ "n RelOp", "RelOp",
-    /* 111 */ "t ;", "n Separator", "Separator",
-    /* 114 */ "n Sequence", "Sequence",
-    /* 116 */ "cl '+-!'", "n Sign", "Sign",
-    /* 119 */ "n SliceExpr", "SliceExpr",
-    /* 121 */ "n Statement", "Statement",
-    /* 123 */ "n Term", "Term",
-    /* 125 */ "n Transpose", "Transpose",
-    /* 127 */ "t '", "n TransposeOp", "TransposeOp",
-    /* 130 */ "n Var", "Var",
-    /* 132 */ "t [", "t ]", "n VarSlice", "VarSlice",
-    /* 136 */ "str 'while'", "n WhileLoop", "WhileLoop",
-    /* 139 */ "space", "n WS", "WS",
-    /* 142 */ "n WSob", "WSob",
+    GRAMMAR_STRINGS(STRING_OF_SYMBOL, STRING_OF_TERMINAL)
 };
+#undef STRING_OF_SYMBOL
+#undef STRING_OF_TERMINAL
 
 namespace {
 
-/* Labels (symbol numbers); a symbol's message is the entry before it. */
-enum Symbol : int64_t {
-    S_AddExpr = 1, S_AddOp = 6, S_AndOp = 9, S_Assignment = 13,
-    S_AssignOp = 23, S_BoolAndExpr = 25, S_BoolOrExpr = 27, S_Comment = 31,
-    S_ComplexNumber = 33, S_Empty = 35, S_EOL = 38, S_Expression = 40,
-    S_Factor = 42, S_ForEachLoop = 47, S_ForLoop = 49, S_Fragment = 53,
-    S_Function = 55, S_FunctionName = 57, S_Identifier = 63, S_IfClause = 67,
-    S_ImaginaryNumber = 73, S_Literal = 75, S_MulOp = 81, S_Number = 83,
-    S_OpAssignment = 85, S_OrOp = 88, S_PowOp = 94, S_Program = 96,
-    S_RangeExpr = 99, S_RealNumber = 101, S_RelExpr = 103, S_RelOp = 110,
-    S_Separator = 113, S_Sequence = 115, S_Sign = 118, S_SliceExpr = 120,
-    S_Statement = 122, S_Term = 124, S_Transpose = 126, S_TransposeOp = 129,
-    S_Var = 131, S_VarSlice = 135, S_WhileLoop = 138, S_WS = 141, S_WSob = 143,
+/* The number of every entry, counted along the list as p_string is. */
+#define INDEX_OF_SYMBOL(name) I_MSG_##name, I_##name,
+#define INDEX_OF_TERMINAL(id, text) I_T_##id,
+enum StringIndex : int64_t {
+    GRAMMAR_STRINGS(INDEX_OF_SYMBOL, INDEX_OF_TERMINAL)
+    I_COUNT
 };
+#undef INDEX_OF_SYMBOL
+#undef INDEX_OF_TERMINAL
+static_assert(int64_t(I_COUNT) == int64_t(P_NUMSTR), "the list makes exactly P_NUMSTR strings");
+
+#define NO_SYMBOL(name)
+#define NO_TERMINAL(id, text)
+
+/* Labels (symbol numbers); a symbol's message is the entry before it. */
+#define SYMBOL_NUMBER(name) S_##name = I_##name,
+enum Symbol : int64_t {
+    GRAMMAR_STRINGS(SYMBOL_NUMBER, NO_TERMINAL)
+};
+#undef SYMBOL_NUMBER
 
 constexpr int64_t msg(Symbol s) { return s - 1; }
 
 /* Messages of terminals. */
+#define TERMINAL_NUMBER(id, text) T_##id = I_T_##id,
 enum Terminal : int64_t {
-    T_PLUSMINUS = 2, T_DOTPLUS = 3, T_DOTMINUS = 4, T_AND = 7,
-    T_COMMA = 10, T_EQUAL = 11,
-    T_PLUSEQ = 14, T_MINUSEQ = 15, T_DOTPLUSEQ = 16, T_DOTMINUSEQ = 17,
-    T_DOTTIMESEQ = 18, T_DOTDIVEQ = 19, T_DOTPOWEQ = 20, T_DOTSTARSTAREQ = 21,
-    T_HASH = 28, T_DOT = 29, T_NEWLINE = 36,
-    T_FOR = 43, T_LBRACE = 44, T_RBRACE = 45, T_LPAREN = 50, T_RPAREN = 51,
-    T_UNDERSCORE = 58, T_COLONCOLON = 59, T_ALPHA = 60, T_ALNUM = 61,
-    T_IF = 64, T_ELSE = 65,
-    T_DDIGIT = 68, T_POINT = 69, T_EXPONENT = 70, T_IMAGINARY = 71,
-    T_MULCLASS = 76, T_DOTTIMES = 77, T_DOTDIV = 78, T_BACKSLASH = 79,
-    T_OR = 86, T_HAT = 89, T_STARSTAR = 90, T_DOTHAT = 91, T_DOTSTARSTAR = 92,
-    T_COLON = 97,
-    T_EQEQ = 104, T_LESSEQ = 105, T_GREATEREQ = 106, T_LESSGREATER = 107,
-    T_NOTEQ = 108, T_SEMICOLON = 111, T_SIGN = 116, T_APOSTROPHE = 127,
-    T_LBRACKET = 132, T_RBRACKET = 133, T_WHILE = 136, T_SPACE = 139,
+    GRAMMAR_STRINGS(NO_SYMBOL, TERMINAL_NUMBER)
 };
+#undef TERMINAL_NUMBER
 
 /* Abbreviations of the instructions used on every line below. */
 inline void push_void(rde_param *p) { rde_param_i_state_push_void(p); }
@@ -123,51 +180,12 @@ inline void next_char(rde_param *p, const char *c, int64_t m) { rde_param_i_next
 inline void next_str(rde_param *p, const char *s, int64_t m) { rde_param_i_next_str(p, s, m); }
 inline void next_class(rde_param *p, const char *s, int64_t m) { rde_param_i_next_class(p, s, m); }
 
-void sym_AddExpr(rde_param *p);
-void sym_AddOp(rde_param *p);
-void sym_AndOp(rde_param *p);
-void sym_Assignment(rde_param *p);
-void sym_AssignOp(rde_param *p);
-void sym_BoolAndExpr(rde_param *p);
-void sym_BoolOrExpr(rde_param *p);
-void sym_Comment(rde_param *p);
-void sym_ComplexNumber(rde_param *p);
-void sym_Empty(rde_param *p);
-void sym_EOL(rde_param *p);
-void sym_Expression(rde_param *p);
-void sym_Factor(rde_param *p);
-void sym_ForEachLoop(rde_param *p);
-void sym_ForLoop(rde_param *p);
-void sym_Fragment(rde_param *p);
-void sym_Function(rde_param *p);
-void sym_FunctionName(rde_param *p);
-void sym_Identifier(rde_param *p);
-void sym_IfClause(rde_param *p);
-void sym_ImaginaryNumber(rde_param *p);
-void sym_Literal(rde_param *p);
-void sym_MulOp(rde_param *p);
-void sym_Number(rde_param *p);
-void sym_OpAssignment(rde_param *p);
-void sym_OrOp(rde_param *p);
-void sym_PowOp(rde_param *p);
-void sym_Program(rde_param *p);
-void sym_RangeExpr(rde_param *p);
-void sym_RealNumber(rde_param *p);
-void sym_RelExpr(rde_param *p);
-void sym_RelOp(rde_param *p);
-void sym_Separator(rde_param *p);
-void sym_Sequence(rde_param *p);
-void sym_Sign(rde_param *p);
-void sym_SliceExpr(rde_param *p);
-void sym_Statement(rde_param *p);
-void sym_Term(rde_param *p);
-void sym_Transpose(rde_param *p);
-void sym_TransposeOp(rde_param *p);
-void sym_Var(rde_param *p);
-void sym_VarSlice(rde_param *p);
-void sym_WhileLoop(rde_param *p);
-void sym_WS(rde_param *p);
-void sym_WSob(rde_param *p);
+/* One parsing function per symbol of the list. */
+#define DECLARE_SYMBOL(name) void sym_##name(rde_param *p);
+GRAMMAR_STRINGS(DECLARE_SYMBOL, NO_TERMINAL)
+#undef DECLARE_SYMBOL
+#undef NO_SYMBOL
+#undef NO_TERMINAL
 
 /* --- Shared sub-expressions -------------------------------------------- */
 

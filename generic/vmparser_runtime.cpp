@@ -25,7 +25,7 @@ constexpr uint8_t NC_NO_SLOT = 0xff;
 static_assert(sizeof(nc_entry) == 32, "a cache entry stays at 32 bytes");
 static_assert(sizeof(nc_location) == 16, "a cache location stays at 16 bytes");
 
-template <class T> T *growArray(T *a, int64_t n) {
+template <class T> T *rde_array_grow(T *a, int64_t n) {
     return static_cast<T *>(naRealloc(a, size_t(n) * sizeof(T)));
 }
 
@@ -33,7 +33,7 @@ template <class T> T *growArray(T *a, int64_t n) {
 
 /* --- Stacks ------------------------------------------------------------ */
 
-rde_stack *rde_stack_new(RDE_FREECELL freeCellProc) {
+rde_stack *rde_stack_new(rde_free_cell_proc freeCellProc) {
     rde_stack *s = static_cast<rde_stack *>(naAlloc(sizeof(rde_stack)));
     s->max = 256;
     s->top = 0;
@@ -55,9 +55,7 @@ void rde_stack_del(rde_stack *s) {
 
 void rde_stack_grow(rde_stack *s) {
     int64_t newmax = s->max ? 2 * s->max : 256;
-    rde_cell *cell = growArray(s->cell, newmax);
-    RDE_ASSERT(cell != nullptr, "Memory allocation failure for RDE stack (cell)");
-    s->cell = cell;
+    s->cell = rde_array_grow(s->cell, newmax);
     s->max = newmax;
 }
 
@@ -113,11 +111,14 @@ const char *rde_tc_append(rde_tc *tc, const char *bytes, int64_t len) {
     if (off + len >= tc->max) {
 	int64_t newmax = tc->max ? len + 2 * int64_t(tc->max) : len + 256;
 	if (newmax > INT32_MAX) newmax = INT32_MAX;
-	char *str = nullptr;
-	if (off + len < newmax) str = growArray(tc->str, newmax);
-	RDE_ASSERT(str != nullptr,
+	/*
+	 * Sizes are 32-bit: a cache that cannot keep one byte free past the
+	 * text (2 GB of input) ends the process.  The allocator itself never
+	 * returns null.
+	 */
+	RDE_ASSERT(off + len < newmax,
 	    "Memory allocation failure for token character array (str)");
-	tc->str = str;
+	tc->str = rde_array_grow(tc->str, newmax);
 	tc->max = int32_t(newmax);
     }
     if (len > 0) memcpy(tc->str + off, bytes, size_t(len));
@@ -169,7 +170,7 @@ constexpr int64_t ERROR_SLAB = 1024;	/* records per slab */
 static void error_pool_add_slab(error_pool *pool) {
     if (pool->nslabs >= pool->slabMax) {
 	pool->slabMax = pool->slabMax ? 2 * pool->slabMax : 16;
-	pool->slabs = growArray(pool->slabs, pool->slabMax);
+	pool->slabs = rde_array_grow(pool->slabs, pool->slabMax);
     }
     error_state *slab = naAllocArray<error_state>(ERROR_SLAB);
     pool->slabs[pool->nslabs++] = slab;
@@ -245,9 +246,8 @@ static void error_msgs_push(error_state *es, rde_cell m) {
 	    cell = naAllocArray<rde_cell>(size_t(newmax));
 	    memcpy(cell, s->cell, size_t(s->top) * sizeof(rde_cell));
 	} else {
-	    cell = growArray(s->cell, newmax);
+	    cell = rde_array_grow(s->cell, newmax);
 	}
-	RDE_ASSERT(cell != nullptr, "Memory allocation failure for RDE stack (cell)");
 	s->cell = cell;
 	s->max = newmax;
     }
@@ -326,7 +326,7 @@ static Tcl_Obj *loc_obj(rde_param *p, int64_t loc) {
     if (k >= p->locObjMax) {
 	int64_t n = p->locObjMax ? p->locObjMax : 256;
 	while (n <= k) n *= 2;
-	p->locObj = growArray(p->locObj, n);
+	p->locObj = rde_array_grow(p->locObj, n);
 	memset(p->locObj + p->locObjMax, 0, size_t(n - p->locObjMax) * sizeof(Tcl_Obj *));
 	p->locObjMax = n;
     }
@@ -347,11 +347,11 @@ static void loc_obj_clear(rde_param *p) {
     p->locObjMax = 0;
 }
 
-static Tcl_Obj **scratch(rde_param *p, int64_t n) {
+static Tcl_Obj **scratch_reserve(rde_param *p, int64_t n) {
     if (n > p->scratchMax) {
 	int64_t m = p->scratchMax ? p->scratchMax : 16;
 	while (m < n) m *= 2;
-	p->scratch = growArray(p->scratch, m);
+	p->scratch = rde_array_grow(p->scratch, m);
 	p->scratchMax = m;
     }
     return p->scratch;
@@ -381,7 +381,7 @@ static nc_location *nc_location_of(nc_cache *c, int64_t loc, bool grow) {
 	if (!grow) return nullptr;
 	int64_t n = c->locMax ? c->locMax : 1024;
 	while (n <= k) n *= 2;
-	c->locs = growArray(c->locs, n);
+	c->locs = rde_array_grow(c->locs, n);
 	memset(c->locs + c->locMax, 0, size_t(n - c->locMax) * sizeof(nc_location));
 	c->locMax = n;
     }
@@ -406,7 +406,7 @@ static nc_entry *nc_insert(nc_cache *c, int64_t loc, int slot) {
     int64_t chunk = k >> NC_CHUNK_BITS;
     if (chunk >= c->chunkMax) {
 	int64_t n = c->chunkMax ? 2 * c->chunkMax : 16;
-	c->chunks = growArray(c->chunks, n);
+	c->chunks = rde_array_grow(c->chunks, n);
 	memset(c->chunks + c->chunkMax, 0, size_t(n - c->chunkMax) * sizeof(nc_entry *));
 	c->chunkMax = n;
     }
@@ -900,7 +900,7 @@ void rde_param_i_value_reduce(rde_param *p, int64_t s) {
     int64_t ac = p->ast->top;
     int64_t newc = ac - mark;
     RDE_ASSERT(newc >= 0, "Bad number of elements to reduce (new >= 0)");
-    Tcl_Obj **ov = scratch(p, 3 + newc);
+    Tcl_Obj **ov = scratch_reserve(p, 3 + newc);
     ov[0] = label_obj(p, s);
     ov[1] = loc_obj(p, start);
     ov[2] = loc_obj(p, p->loc);
