@@ -203,6 +203,6 @@ int Vmparser_Init(Tcl_Interp *interp) {
 	Tcl_SetResult(interp, const_cast<char *>(MSG_NO_CONSTRUCTOR), TCL_STATIC);
 	return TCL_ERROR;
     }
-    Tcl_PkgProvideEx(interp, "ombrix::vmparse", "0.1", nullptr);
+    Tcl_PkgProvideEx(interp, "ombrix::vmparse", OMBRIX_PARSER_VERSION, nullptr);
     return TCL_OK;
 }
