@@ -234,18 +234,37 @@ extern "C" int NumArrayObjCopy(Tcl_Interp *interp, Tcl_Obj *srcObj, Tcl_Obj *des
 
 /* --- Copy on write -------------------------------------------------------- */
 
-extern "C" void NumArrayUnshareBuffer(Tcl_Obj *naObj) {
-    if (!isArray(naObj)) return;
+namespace {
+
+/*
+ * Gives an array value a private dense copy of its elements.  With attempt
+ * set, memory that is not there fails with the message in interp (when
+ * given); otherwise the allocation ends the process as Tcl_Alloc does.  On
+ * failure the value is left as it was.
+ */
+int unshare(Tcl_Interp *interp, Tcl_Obj *naObj, bool attempt) {
     NumArrayInfo *info = objInfo(naObj);
+    /* Views made by the commands pass; one a client built may not. */
+    if (attempt && checkArraySize(interp, info->nDim, info->dims, info->type)) return 1;
     InfoGuard dense(CreateNumArrayInfo(info->nDim, info->dims, info->type));
-    NumArraySharedBuffer *buf = NumArrayNewSharedBuffer(dense->bufsize);
+    NumArraySharedBuffer *buf = attempt ? attemptSharedBuffer(interp, (unsigned int) dense->bufsize)
+					: NumArrayNewSharedBuffer(dense->bufsize);
+    if (buf == nullptr) return 1;
     if (NumArrayCopy(info, objBuffer(naObj), dense.get(), buf) != 0) {
-	/* Only an invalid type code gets here; the value stays as it was. */
+	/* Only an invalid type code gets here. */
 	NumArraySharedBufferDecrRefcount(buf);
-	return;
+	setStatic(interp, UNKNOWN_TYPE);
+	return 1;
     }
     /* The elements are unchanged, so the string representation stays valid. */
     replaceRep(naObj, buf, dense.release());
+    return 0;
+}
+
+} // namespace
+
+extern "C" void NumArrayUnshareBuffer(Tcl_Obj *naObj) {
+    if (isArray(naObj)) unshare(nullptr, naObj, false);
 }
 
 extern "C" void NumArrayEnsureWriteable(Tcl_Obj *naObj) {
@@ -254,6 +273,20 @@ extern "C" void NumArrayEnsureWriteable(Tcl_Obj *naObj) {
 
 extern "C" void NumArrayEnsureContiguous(Tcl_Obj *naObj) {
     if (isArray(naObj) && !objInfo(naObj)->canonical) NumArrayUnshareBuffer(naObj);
+}
+
+int ombrix::attemptUnshareBuffer(Tcl_Interp *interp, Tcl_Obj *naObj) {
+    return isArray(naObj) ? unshare(interp, naObj, true) : 0;
+}
+
+int ombrix::attemptEnsureWriteable(Tcl_Interp *interp, Tcl_Obj *naObj) {
+    if (isArray(naObj) && NumArrayIsShared(objBuffer(naObj))) return unshare(interp, naObj, true);
+    return 0;
+}
+
+int ombrix::attemptEnsureContiguous(Tcl_Interp *interp, Tcl_Obj *naObj) {
+    if (isArray(naObj) && !objInfo(naObj)->canonical) return unshare(interp, naObj, true);
+    return 0;
 }
 
 /* --- Values --------------------------------------------------------------- */

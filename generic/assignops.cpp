@@ -186,15 +186,15 @@ int assignmentCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], const
     } else if (Tcl_IsShared(varObj)) {
 	target = Tcl_DuplicateObj(varObj);
     }
-    NumArrayEnsureWriteable(target);
     ObjRef targetRef(target);
+    if (attemptEnsureWriteable(interp, target) != 0) return TCL_ERROR;
 
     /* A value that still reads the target's buffer is read from a copy of
      * its old elements. */
     ObjRef valueCopy;
     if (objBuffer(value) == objBuffer(target)) {
 	valueCopy.reset(Tcl_DuplicateObj(value));
-	NumArrayUnshareBuffer(valueCopy.get());
+	if (attemptUnshareBuffer(interp, valueCopy.get()) != 0) return TCL_ERROR;
 	value = valueCopy.get();
     }
 

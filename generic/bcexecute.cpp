@@ -148,7 +148,9 @@ int bcexecute(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
      */
     Workspace ws;
     const int nCode = nBytes / 4;
-    ws.code = naAllocArray<Instruction>(nCode > 0 ? nCode : 1);
+    const size_t codeBytes = (size_t) (nCode > 0 ? nCode : 1) * sizeof(Instruction);
+    ws.code = static_cast<Instruction *>(naAttemptAlloc(codeBytes));
+    if (ws.code == nullptr) throw OutOfMemory(codeBytes);
     std::memcpy(ws.code, bytes, (size_t) nCode * 4);
     bytes = nullptr;
 

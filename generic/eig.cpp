@@ -51,7 +51,8 @@ int eigComplex(Tcl_Interp *interp, Tcl_Obj *matrix, int n, Tcl_Obj **values, Tcl
     const bool wantVectors = vectors != nullptr;
     FreshObj work(colMajCopy(interp, matrix, NumArray_Complex128, n, n));
     if (work.get() == nullptr) return 1;
-    FreshObj w(NumArrayNewVector(NumArray_Complex128, n)), vr;
+    FreshObj w(newVector(interp, NumArray_Complex128, n)), vr;
+    if (w.get() == nullptr) return 1;
     if (wantVectors) {
 	vr.reset(newColMaj(interp, NumArray_Complex128, n, n));
 	if (vr.get() == nullptr) return 1;
@@ -110,14 +111,16 @@ int eigReal(Tcl_Interp *interp, Tcl_Obj *matrix, int n, Tcl_Obj **values, Tcl_Ob
 	if (!(wi.get()[j] == 0.0)) real = false;
     }
     if (real) {
-	Tcl_Obj *w = NumArrayNewVector(NumArray_Float64, n);
+	Tcl_Obj *w = newVector(interp, NumArray_Float64, n);
+	if (w == nullptr) return 1;
 	double *d = arrayData<double>(w);
 	for (int j = 0; j < n; j++) d[j] = wr.get()[j];
 	*values = w;
 	if (wantVectors) *vectors = vr.release();
 	return 0;
     }
-    FreshObj w(NumArrayNewVector(NumArray_Complex128, n)), v;
+    FreshObj w(newVector(interp, NumArray_Complex128, n)), v;
+    if (w.get() == nullptr) return 1;
     NumArray_Complex *d = arrayData<NumArray_Complex>(w.get());
     for (int j = 0; j < n; j++) d[j] = {wr.get()[j], wi.get()[j]};
     if (wantVectors) {

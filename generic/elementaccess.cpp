@@ -101,7 +101,7 @@ int NumArraySetCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
 
     if (Tcl_ConvertToType(interp, val, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
     /* Copy on write of the buffer: other holders keep the old elements. */
-    NumArrayEnsureWriteable(val);
+    if (attemptEnsureWriteable(interp, val) != 0) return TCL_ERROR;
 
     const NumArrayInfo *info = objInfo(val);
     if (objc - 3 != info->nDim) {

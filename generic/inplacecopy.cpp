@@ -89,8 +89,8 @@ int inPlaceCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], Work wor
     /* Copy on write: other holders of the object or its buffer keep theirs. */
     if (Tcl_IsShared(target)) target = Tcl_DuplicateObj(target);
     ObjRef hold(target);
-    NumArrayEnsureWriteable(target);
-    NumArrayEnsureContiguous(target);
+    if (attemptEnsureWriteable(interp, target) != 0) return TCL_ERROR;
+    if (attemptEnsureContiguous(interp, target) != 0) return TCL_ERROR;
     tinfo = objInfo(target);
     if (tinfo->bufsize != sinfo->bufsize) return fail(interp, INTERNAL_ERROR);
 

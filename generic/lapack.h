@@ -189,6 +189,12 @@ inline Tcl_Obj *newColMaj(Tcl_Interp *interp, int type, int m, int n) {
     return attemptArray(interp, CreateNumArrayInfoColMaj(2, dims, type));
 }
 
+/* A new vector of n elements, or null with a message when too large. */
+inline Tcl_Obj *newVector(Tcl_Interp *interp, int type, int n) {
+    if (checkArraySize(interp, 1, &n, type)) return nullptr;
+    return attemptArray(interp, CreateNumArrayInfo(1, &n, type));
+}
+
 /* The data of a fresh column-major or canonical array value. */
 template <class T> inline T *arrayData(Tcl_Obj *obj) {
     return static_cast<T *>(objBuffer(obj)->data);

@@ -165,6 +165,16 @@ NumArraySharedBuffer *attemptSharedBuffer(Tcl_Interp *interp, unsigned int size)
  */
 Tcl_Obj *attemptArray(Tcl_Interp *interp, NumArrayInfo *info);
 
+/*
+ * Copy on write for commands: NumArrayUnshareBuffer, NumArrayEnsureWriteable
+ * and NumArrayEnsureContiguous, except that a private copy whose memory is
+ * not there fails: 1 with the message in interp (when given) and the value
+ * left as it was, else 0.
+ */
+int attemptUnshareBuffer(Tcl_Interp *interp, Tcl_Obj *naObj);
+int attemptEnsureWriteable(Tcl_Interp *interp, Tcl_Obj *naObj);
+int attemptEnsureContiguous(Tcl_Interp *interp, Tcl_Obj *naObj);
+
 /* Thrown where scratch memory of a command's own sizing is not there. */
 class OutOfMemory : public std::exception {
 public:

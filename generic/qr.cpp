@@ -177,16 +177,20 @@ int decompose(Tcl_Interp *interp, Tcl_Obj *matrix, Tcl_Obj **qrOut, Tcl_Obj **rd
     if (info->nDim != 2) return fail(interp, NOT_2D);
     const int m = info->dims[0], n = info->dims[1];
     if (m < n) return fail(interp, MORE_COLUMNS);
-    FreshObj qr(NumArrayNewMatrixColMaj(V::type, m, n));
+    /* The copy in the working type may be wider than the matrix: an int
+     * matrix that is legal can have a double copy past the size limit. */
+    FreshObj qr(newColMaj(interp, V::type, m, n));
+    if (qr.get() == nullptr) return TCL_ERROR;
     if (NumArrayCopy(info, objBuffer(matrix), objInfo(qr.get()), objBuffer(qr.get())) != 0) {
 	return fail(interp, MATRIX_COPY_FAILED);
     }
-    Tcl_Obj *rdiag = NumArrayNewVector(V::type, n);
+    FreshObj rdiag(newVector(interp, V::type, n));
+    if (rdiag.get() == nullptr) return TCL_ERROR;
     V::factor(Matrix2<typename V::T>(objInfo(qr.get()), objBuffer(qr.get())),
-	      arrayData<typename V::T>(rdiag), m, n);
+	      arrayData<typename V::T>(rdiag.get()), m, n);
     Tcl_InvalidateStringRep(qr.get());
     *qrOut = qr.release();
-    *rdiagOut = rdiag;
+    *rdiagOut = rdiag.release();
     return TCL_OK;
 }
 
@@ -206,6 +210,8 @@ template <class V> int solve(Tcl_Interp *interp, Tcl_Obj *qrObj, Tcl_Obj *rdiagO
     if (b->nDim > 2) return fail(interp, RHS_NOT_MATRIX);
     if (b->dims[0] != m) return fail(interp, ROWS_DISAGREE);
 
+    /* The working copy of the right-hand side may be wider than it. */
+    if (checkArraySize(interp, b->nDim, b->dims, V::type)) return TCL_ERROR;
     FreshObj x(attemptArray(interp, CreateNumArrayInfoColMaj(b->nDim, b->dims, V::type)));
     if (x.get() == nullptr) return TCL_ERROR;
     NumArrayInfo *xinfo = objInfo(x.get());

@@ -57,7 +57,8 @@ int doSVD(Tcl_Interp *interp, Tcl_Obj *matrix, Tcl_Obj **s, Tcl_Obj **u, Tcl_Obj
     FreshObj work(colMajCopy(interp, matrix, type, m, n));
     if (work.get() == nullptr) return 1;
     const long long mn = m < n ? m : n, mx = m > n ? m : n;
-    FreshObj sObj(NumArrayNewVector(NumArray_Float64, (int) mn)), uObj, vtObj;
+    FreshObj sObj(newVector(interp, NumArray_Float64, (int) mn)), uObj, vtObj;
+    if (sObj.get() == nullptr) return 1;
     if (vectors) {
 	uObj.reset(newColMaj(interp, type, m, m));
 	if (uObj.get() == nullptr) return 1;

@@ -204,7 +204,7 @@ int NumArrayReshapeCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const 
     if (Tcl_IsShared(obj)) obj = Tcl_DuplicateObj(obj);
     ObjRef hold(obj);
     /* A canonical array keeps its buffer, shared or not. */
-    NumArrayEnsureContiguous(obj);
+    if (attemptEnsureContiguous(interp, obj) != 0) return TCL_ERROR;
     const NumArrayInfo *cur = objInfo(obj);
     const long long count = elementCount(cur);
 

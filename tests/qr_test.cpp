@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -31,6 +32,22 @@ struct Hold {
     explicit Hold(Tcl_Obj *o) : obj(o) { Tcl_IncrRefCount(obj); }
     ~Hold() { Tcl_DecrRefCount(obj); }
 };
+
+// A view that repeats one element (0) over dims, every pitch 0: a matrix of
+// any element count at the cost of one element.  One reference is held by
+// the caller.
+Tcl_Obj *repeatedZero(int type, std::vector<int> dims) {
+    NumArrayInfo *info = CreateNumArrayInfo((int) dims.size(), dims.data(), type);
+    for (int k = 0; k < info->nDim; k++) info->pitches[k] = 0;
+    info->bufsize = NumArrayType_SizeOf(type);
+    info->canonical = 0;
+    NumArraySharedBuffer *buf = NumArrayNewSharedBuffer(info->bufsize);
+    std::memset(NumArrayGetPtrFromSharedBuffer(buf), 0, info->bufsize);
+    Tcl_Obj *obj = Tcl_NewObj();
+    NumArraySetInternalRep(obj, buf, info);
+    Tcl_IncrRefCount(obj);
+    return obj;
+}
 
 class QRTest : public OmbrixTest {
 protected:
@@ -202,4 +219,37 @@ TEST_F(QRTest, ArgumentsUnchanged) {
     EXPECT_EQ(text(rdiag), rdText);
     Tcl_DecrRefCount(a);
     Tcl_DecrRefCount(b);
+}
+
+TEST_F(QRTest, WorkingCopyPastTheSizeLimitFails) {
+    // 2^28 ints and 2^27 doubles are legal; a copy of either in the working
+    // type needs 2^31 bytes, one more than an array may have.
+    const std::string tooLarge = "array too large: its size in bytes exceeds 2147483647";
+    Tcl_Obj *ints = repeatedZero(NumArray_Int, {268435456, 1});
+    Tcl_Obj *doubles = repeatedZero(NumArray_Float64, {134217728, 1});
+    Tcl_Obj *intRhs = repeatedZero(NumArray_Int, {134217728, 2});
+    Tcl_Obj *rdiag1 = array("1.0");
+    Tcl_Obj *qr = nullptr, *rdiag = nullptr;
+
+    Tcl_ResetResult(interp);
+    EXPECT_EQ(QRDecompositionColMaj(interp, ints, &qr, &rdiag), TCL_ERROR);
+    EXPECT_EQ(result(), tooLarge);
+    Tcl_ResetResult(interp);
+    EXPECT_EQ(QRDecompositionColMajC(interp, doubles, &qr, &rdiag), TCL_ERROR);
+    EXPECT_EQ(result(), tooLarge);
+    EXPECT_EQ(QRDecompositionColMaj(nullptr, ints, &qr, &rdiag), TCL_ERROR);
+    EXPECT_EQ(qr, nullptr);
+    EXPECT_EQ(rdiag, nullptr);
+
+    // The factorization's shape is valid; the double copy of the int
+    // right-hand side is not.
+    Tcl_ResetResult(interp);
+    EXPECT_EQ(QRsolveColMaj(interp, doubles, rdiag1, intRhs), TCL_ERROR);
+    EXPECT_EQ(result(), tooLarge);
+    EXPECT_EQ(QRsolveColMaj(nullptr, doubles, rdiag1, intRhs), TCL_ERROR);
+
+    Tcl_DecrRefCount(ints);
+    Tcl_DecrRefCount(doubles);
+    Tcl_DecrRefCount(intRhs);
+    Tcl_DecrRefCount(rdiag1);
 }
