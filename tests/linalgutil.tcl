@@ -1,5 +1,5 @@
 # Helpers shared by the tests of the matrix operators and decompositions.
-# Sourced by linalg.test and decomp.test.
+# Sourced by linalg.test and decomp.test, after helpers.tcl.
 
 # The flat element list of an array value.
 proc flat {a} {
@@ -27,12 +27,6 @@ proc indices {shape} {
     return $result
 }
 
-# The 64-bit patterns of doubles (exact comparison, -0.0 and NaN included).
-proc bits {values} {
-    binary scan [binary format d* $values] w* w
-    return $w
-}
-
 # The real and imaginary parts of an array's elements, interleaved.
 proc parts {a} {
     set out {}
@@ -49,8 +43,6 @@ proc near {a b {tol 1e-12}} {
     return 1
 }
 
-proc typeOf {a} { dict get [numarray info $a] type }
-
 # A deterministic pseudo-random matrix (list of rows) of the given kind.
 proc randomMatrix {rows cols kind} {
     set m {}
@@ -62,32 +54,13 @@ proc randomMatrix {rows cols kind} {
                 smallint { lappend row [expr {int(rand() * 200) - 100}] }
                 double { lappend row [expr {(rand() - 0.5) * pow(10, int(rand() * 8) - 4)}] }
                 complex {
-                    lappend row [format %.17g%+.17gi [expr {rand() - 0.5}] [expr {(rand() - 0.5) * 1e3}]]
+                    lappend row [ctext [expr {rand() - 0.5}] [expr {(rand() - 0.5) * 1e3}]]
                 }
             }
         }
         lappend m $row
     }
     return $m
-}
-
-# Runs a script in a child tclsh (same environment; args become its argv);
-# returns the list {exit code, stdout, stderr}.
-proc runChild {script args} {
-    set file [makeFile $script child.tcl]
-    set errFile [makeFile {} child.err]
-    set code [catch {exec [info nameofexecutable] $file {*}$args 2> $errFile} out]
-    set f [open $errFile]
-    set err [read $f]
-    close $f
-    removeFile child.tcl
-    removeFile child.err
-    return [list $code $out $err]
-}
-
-set childPrologue {
-    set auto_path [linsert $auto_path 0 $env(OMBRIX_BUILD_DIR)]
-    package require ombrix
 }
 
 # The m x n matrix (list of rows) with the values on its diagonal.
