@@ -7,7 +7,9 @@
  */
 
 #include "ombrixInt.h"
+#include "numtext.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <climits>
@@ -40,24 +42,76 @@ void setStatic(Tcl_Interp *interp, const char *msg) {
 
 /* --- Writer ---------------------------------------------------------------- */
 
-void appendElement(Tcl_DString *ds, int type, const char *p) {
-    char buf[TCL_DOUBLE_SPACE + 64];
-    switch (type) {
-    case NumArray_Int:
-	snprintf(buf, 24, "%ld", (long) *reinterpret_cast<const NaWideInt *>(p));
-	break;
-    case NumArray_Float64:
-	Tcl_PrintDouble(nullptr, *reinterpret_cast<const double *>(p), buf);
-	break;
-    case NumArray_Complex128:
-	NumArray_PrintComplex(*reinterpret_cast<const NumArray_Complex *>(p), buf);
-	break;
-    default:
-	printf("Error: unknown data type %d", type);
-	return;
+/*
+ * Appends the elements' texts to a DString, a few kilobytes at a time.  No
+ * number text needs quoting in a list, so each goes in as it is, after a
+ * space unless it opens a list.  Sublists go through the writer so that
+ * what it holds comes first.
+ */
+class ElementWriter {
+public:
+    ElementWriter(Tcl_DString *ds, int type)
+	: ds_(ds), type_(type), used_(0),
+	  shortest_(type != NumArray_Int && shortestDoubles()) {}
+    ElementWriter(const ElementWriter &) = delete;
+    ElementWriter &operator=(const ElementWriter &) = delete;
+    ~ElementWriter() { flush(); }
+
+    void append(const char *p) {
+	if (used_ > (int) sizeof chunk_ - 80) flush();
+	char *start = chunk_ + used_;
+	char *text = start + 1;
+	char *end;
+	switch (type_) {
+	case NumArray_Int:
+	    end = std::to_chars(text, text + 24, (long) *reinterpret_cast<const NaWideInt *>(p)).ptr;
+	    break;
+	case NumArray_Float64:
+	    end = printDouble(*reinterpret_cast<const double *>(p), text, shortest_);
+	    break;
+	case NumArray_Complex128:
+	    end = printComplex(*reinterpret_cast<const NumArray_Complex *>(p), text, shortest_);
+	    break;
+	default:
+	    printf("Error: unknown data type %d", type_);
+	    return;
+	}
+	if (used_ > 0 || needsSpace()) {
+	    *start = ' ';
+	    used_ += (int) (end - start);
+	} else {
+	    std::memmove(start, text, end - text);
+	    used_ += (int) (end - text);
+	}
     }
-    Tcl_DStringAppendElement(ds, buf);
-}
+
+    void startSublist() {
+	flush();
+	Tcl_DStringStartSublist(ds_);
+    }
+
+    void endSublist() {
+	flush();
+	Tcl_DStringEndSublist(ds_);
+    }
+
+private:
+    bool needsSpace() const {
+	const int len = Tcl_DStringLength(ds_);
+	return len > 0 && Tcl_DStringValue(ds_)[len - 1] != '{';
+    }
+
+    void flush() {
+	if (used_ > 0) Tcl_DStringAppend(ds_, chunk_, used_);
+	used_ = 0;
+    }
+
+    Tcl_DString *ds_;
+    int type_;
+    int used_;
+    bool shortest_;
+    char chunk_[4096];
+};
 
 /*
  * Writes the elements in row-major order with one index and one address per
@@ -69,12 +123,13 @@ void writeElements(Tcl_DString *ds, const NumArrayInfo *info, const char *base) 
     const int n = info->nDim;
     std::vector<int> index(n, 0);
     std::vector<const char *> addr(n, base);
+    ElementWriter writer(ds, info->type);
     for (;;) {
 	if (n >= 2 && index[n - 1] == 0) {
-	    Tcl_DStringStartSublist(ds);
-	    for (int k = n - 2; k >= 1 && index[k] == 0; k--) Tcl_DStringStartSublist(ds);
+	    writer.startSublist();
+	    for (int k = n - 2; k >= 1 && index[k] == 0; k--) writer.startSublist();
 	}
-	appendElement(ds, info->type, addr[n - 1]);
+	writer.append(addr[n - 1]);
 	int k = n - 1;
 	for (;;) {
 	    index[k]++;
@@ -82,7 +137,7 @@ void writeElements(Tcl_DString *ds, const NumArrayInfo *info, const char *base) 
 	    if (index[k] < info->dims[k]) break;
 	    index[k] = 0;
 	    if (k == 0) return;
-	    Tcl_DStringEndSublist(ds);
+	    writer.endSublist();
 	    k--;
 	}
 	for (int j = k + 1; j < n; j++) addr[j] = addr[k];
@@ -373,13 +428,24 @@ extern "C" void UpdateStringOfNumArray(Tcl_Obj *obj) {
     }
     Tcl_DString ds;
     Tcl_DStringInit(&ds);
+    /* Room for typical texts at once, so that the text is seldom moved. */
+    const long long perElement[] = {12, 24, 50};
+    const long long room = elementCount(info) * perElement[info->type >= 0 && info->type < 3 ? info->type : 0];
+    Tcl_DStringSetLength(&ds, (int) (room < (1 << 28) ? room : 1 << 28));
+    Tcl_DStringSetLength(&ds, 0);
     const char *base = static_cast<const char *>(objBuffer(obj)->data) + info->offset;
     writeElements(&ds, info, base);
-    int len = Tcl_DStringLength(&ds);
-    obj->bytes = static_cast<char *>(Tcl_Alloc(len + 1));
-    memcpy(obj->bytes, Tcl_DStringValue(&ds), len + 1);
+    const int len = Tcl_DStringLength(&ds);
+    if (ds.string != ds.staticSpace) {
+	/* The DString's own block, from Tcl_Alloc, becomes the string: no copy. */
+	obj->bytes = Tcl_Realloc(ds.string, len + 1);
+	Tcl_DStringInit(&ds);
+    } else {
+	obj->bytes = static_cast<char *>(Tcl_Alloc(len + 1));
+	memcpy(obj->bytes, Tcl_DStringValue(&ds), len + 1);
+	Tcl_DStringFree(&ds);
+    }
     obj->length = len;
-    Tcl_DStringFree(&ds);
 }
 
 extern "C" void DupNumArrayInternalRep(Tcl_Obj *src, Tcl_Obj *dup) {

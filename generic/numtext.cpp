@@ -1,0 +1,134 @@
+/*
+ * numtext.cpp --
+ *
+ *	The text of single numbers.  Doubles are written with the standard
+ *	library's shortest round-trip digits laid out as Tcl_PrintDouble lays
+ *	out its own.
+ */
+
+#include "numtext.h"
+#include "ombrixInt.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace ombrix {
+
+namespace {
+
+/*
+ * The shortest digits that read back to x (finite), in Tcl's layout: fixed
+ * notation for decimal exponents -4 to 16, with at least one digit on each
+ * side of the point ("0.0001", "100.0"); exponent notation outside, with a
+ * point only when there is more than one digit and the exponent signed and
+ * without leading zeros ("1e-5", "1.5e+17").
+ */
+char *printShortest(double x, char *o) {
+    /* [-]d[.ddd]e(+|-)dd[d]: one leading digit, always an exponent. */
+    char sci[32];
+    const char *end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific).ptr;
+    const char *e = end - 3;
+    while (*e != 'e') e--;
+    int exponent = 0;
+    for (const char *p = e + 2; p < end; p++) exponent = 10 * exponent + (*p - '0');
+    if (e[1] == '-') exponent = -exponent;
+    const char *m = sci;
+    if (*m == '-') *o++ = *m++;
+    if (exponent < -4 || exponent > 16) {
+	std::memcpy(o, m, e - m);
+	o += e - m;
+	*o++ = 'e';
+	*o++ = exponent < 0 ? '-' : '+';
+	o = std::to_chars(o, o + 4, exponent < 0 ? -exponent : exponent).ptr;
+	*o = '\0';
+	return o;
+    }
+    /* The digits after the first. */
+    const char *rest = m[1] == '.' ? m + 2 : m + 1;
+    const int more = (int) (e - rest);
+    if (exponent < 0) {
+	*o++ = '0';
+	*o++ = '.';
+	for (int k = -1; k > exponent; k--) *o++ = '0';
+	*o++ = *m;
+	std::memcpy(o, rest, more);
+	o += more;
+    } else if (more <= exponent) {
+	*o++ = *m;
+	std::memcpy(o, rest, more);
+	o += more;
+	std::memset(o, '0', exponent - more);
+	o += exponent - more;
+	*o++ = '.';
+	*o++ = '0';
+    } else {
+	*o++ = *m;
+	std::memcpy(o, rest, exponent);
+	o += exponent;
+	*o++ = '.';
+	std::memcpy(o, rest + exponent, more - exponent);
+	o += more - exponent;
+    }
+    *o = '\0';
+    return o;
+}
+
+/*
+ * Tcl 8.6's shortest digits go wrong only next to the uneven gap below a
+ * power of two: some of its texts read back one unit lower (2^64), others
+ * carry a digit more than needed (2^-31).  Those texts are asked of Tcl.
+ */
+bool isPowerOfTwo(double x) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+    const unsigned biased = (unsigned) (bits >> 52) & 0x7ff;
+    if (biased == 0x7ff) return false;
+    if (biased != 0) return fraction == 0;
+    return fraction != 0 && (fraction & (fraction - 1)) == 0;
+}
+
+bool readsBackAs(const char *s, const char *end, double x) {
+    double back;
+    std::from_chars_result r = std::from_chars(s, end, back);
+    return r.ec == std::errc() && r.ptr == end && std::memcmp(&back, &x, sizeof x) == 0;
+}
+
+
+} // namespace
+
+bool shortestDoubles() {
+    /* With a digit count set, Tcl writes at least two exponent digits. */
+    char buf[TCL_DOUBLE_SPACE];
+    Tcl_PrintDouble(nullptr, 1e-5, buf);
+    return std::strcmp(buf, "1e-5") == 0;
+}
+
+char *printDouble(double x, char *buf, bool shortest) {
+    if (!shortest || !std::isfinite(x) || isPowerOfTwo(x)) {
+	/* Inf, -Inf and NaN with its sign and payload are Tcl's own texts. */
+	Tcl_PrintDouble(nullptr, x, buf);
+	char *end = buf + std::strlen(buf);
+	if (!shortest || !std::isfinite(x) || readsBackAs(buf, end, x)) return end;
+    }
+    return printShortest(x, buf);
+}
+
+char *printComplex(NumArray_Complex c, char *buf, bool shortest) {
+    char *p = printDouble(c.re, buf, shortest);
+    /* The imaginary part is written after a "+" that a sign of its own replaces. */
+    char *end = printDouble(c.im, p + 1, shortest);
+    if (p[1] == '+' || p[1] == '-') {
+	std::memmove(p, p + 1, end - p);
+	end--;
+    } else {
+	*p = '+';
+    }
+    *end++ = 'i';
+    *end = '\0';
+    return end;
+}
+
+} // namespace ombrix
