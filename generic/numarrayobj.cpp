@@ -176,12 +176,12 @@ struct Shape {
 
 bool readsAsInt(Tcl_Interp *interp, Tcl_Obj *obj) {
     long l;
-    return Tcl_GetLongFromObj(interp, obj, &l) == TCL_OK;
+    return elementLong(interp, obj, &l) == TCL_OK;
 }
 
 bool readsAsDouble(Tcl_Interp *interp, Tcl_Obj *obj) {
     double d;
-    return myTcl_GetDoubleFromObj(interp, obj, &d) == 0;
+    return elementDouble(interp, obj, &d) == TCL_OK;
 }
 
 bool readsAsComplex(Tcl_Interp *interp, Tcl_Obj *obj) {
@@ -251,7 +251,7 @@ int readLeaf(Tcl_Interp *interp, Tcl_Obj *leaf, int type, char *p) {
     switch (type) {
     case NumArray_Int: {
 	long l;
-	if (Tcl_GetLongFromObj(interp, leaf, &l) != TCL_OK) return TCL_ERROR;
+	if (elementLong(interp, leaf, &l) != TCL_OK) return TCL_ERROR;
 	if (l < INT32_MIN || l > INT32_MAX) {
 	    if (interp) {
 		Tcl_SetObjResult(interp, Tcl_ObjPrintf(
@@ -263,7 +263,7 @@ int readLeaf(Tcl_Interp *interp, Tcl_Obj *leaf, int type, char *p) {
 	return TCL_OK;
     }
     case NumArray_Float64:
-	return myTcl_GetDoubleFromObj(interp, leaf, reinterpret_cast<double *>(p)) ? TCL_ERROR : TCL_OK;
+	return elementDouble(interp, leaf, reinterpret_cast<double *>(p));
     case NumArray_Complex128:
 	return NumArray_GetComplexFromObj(interp, leaf, reinterpret_cast<NumArray_Complex *>(p))
 	    ? TCL_ERROR : TCL_OK;
@@ -380,9 +380,157 @@ int buildArray(Tcl_Interp *interp, Tcl_Obj *obj, Shape &shape,
     }
 }
 
+/* --- Plain words ------------------------------------------------------------ */
+
+bool isListSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+/* Calls f(begin, end) on each word between blanks until it returns false. */
+template <class F> bool forEachWord(const char *p, const char *end, F &&f) {
+    for (;;) {
+	while (p < end && isListSpace(*p)) p++;
+	if (p == end) return true;
+	const char *word = p;
+	while (p < end && !isListSpace(*p)) p++;
+	if (!f(word, p)) return false;
+    }
+}
+
+/*
+ * A value that is only a string of plain decimal words between blanks (no
+ * braces, quotes or backslashes) is a vector whose elements are the words.
+ */
+struct Words {
+    const char *begin, *end;
+    int count = 0;
+    const char *first = nullptr, *firstEnd = nullptr;
+    Decimal firstClass = Decimal::Other;
+
+    bool scan(const Tcl_Obj *obj) {
+	if (!readPlainDecimals || !isText(obj)) return false;
+	begin = obj->bytes;
+	end = begin + obj->length;
+	const bool plain = forEachWord(begin, end, [this](const char *s, const char *e) {
+	    const Decimal d = classifyDecimal(s, e);
+	    if (d == Decimal::Other) return false;
+	    if (count++ == 0) {
+		first = s;
+		firstEnd = e;
+		firstClass = d;
+	    }
+	    return true;
+	});
+	return plain && count > 0;
+    }
+};
+
+/* How an int fill of the words ended. */
+struct IntFill {
+    const char *stop = nullptr, *stopEnd = nullptr;   // the first word that is no 32-bit int
+    bool beyondLong = false;                          // that word is an integer beyond a long
+};
+
+/* The words are known to be Integer or Real. */
+IntFill fillInts(const Words &w, NaWideInt *out) {
+    IntFill r;
+    forEachWord(w.begin, w.end, [&](const char *s, const char *e) {
+	long l;
+	if (decimalLong(s, e, &l) && l >= INT32_MIN && l <= INT32_MAX) {
+	    *out++ = (NaWideInt) l;
+	    return true;
+	}
+	r.stop = s;
+	r.stopEnd = e;
+	r.beyondLong = classifyDecimal(s, e) == Decimal::Integer && !decimalLong(s, e, &l);
+	return false;
+    });
+    return r;
+}
+
+/* False at a word whose value Tcl's parser must decide. */
+bool fillDoubles(const Words &w, double *out) {
+    return forEachWord(w.begin, w.end, [&](const char *s, const char *e) {
+	long l;
+	if (classifyDecimal(s, e) == Decimal::Real) return decimalReal(s, e, out++);
+	if (!decimalLong(s, e, &l)) return false;
+	*out++ = (double) l;
+	return true;
+    });
+}
+
+/* Leaves in interp what the int conversion of this word leaves when it fails. */
+void failAsInt(Tcl_Interp *interp, const char *s, const char *e) {
+    if (interp == nullptr) return;
+    Tcl_Obj *word = Tcl_NewStringObj(s, (int) (e - s));
+    Tcl_IncrRefCount(word);
+    NaWideInt scratch;
+    readLeaf(interp, word, NumArray_Int, reinterpret_cast<char *>(&scratch));
+    Tcl_DecrRefCount(word);
+}
+
+/*
+ * Reads a value of plain decimal words straight from its text: made into a
+ * list first, it would get one string value per word, each thrown away once
+ * read.  The outcome is the general reader's to the bit: the first word
+ * decides int when it reads as a long, an int fill that stops at a word
+ * makes the vector double, and the interpreter result is what the failed
+ * conversions leave there.  False, with nothing changed, for every other
+ * value and wherever the words alone do not decide (an integer beyond a
+ * long, a real beyond the doubles, a buffer that cannot be had): the
+ * general reader takes those.
+ */
+bool readPlainWords(Tcl_Interp *interp, Tcl_Obj *obj, NumArrayInfo **infoOut,
+		    NumArraySharedBuffer **bufOut) {
+    Words w;
+    if (!w.scan(obj)) return false;
+    long l;
+    if (w.firstClass == Decimal::Integer && !decimalLong(w.first, w.firstEnd, &l)) return false;
+    int type = w.firstClass == Decimal::Integer ? NumArray_Int : NumArray_Float64;
+    IntFill ints;
+    for (;;) {
+	if (checkArraySize(nullptr, 1, &w.count, type)) return false;
+	InfoGuard info(CreateNumArrayInfo(1, &w.count, type));
+	NumArraySharedBuffer *buf = attemptSharedBuffer(nullptr, info->bufsize);
+	if (buf == nullptr) return false;
+	bool filled;
+	if (type == NumArray_Int) {
+	    ints = fillInts(w, static_cast<NaWideInt *>(buf->data));
+	    filled = ints.stop == nullptr;
+	} else {
+	    filled = fillDoubles(w, static_cast<double *>(buf->data));
+	}
+	if (filled) {
+	    /* The messages of the conversions that failed on the way. */
+	    if (w.firstClass == Decimal::Real) failAsInt(interp, w.first, w.firstEnd);
+	    if (ints.stop != nullptr) failAsInt(interp, ints.stop, ints.stopEnd);
+	    *infoOut = info.release();
+	    *bufOut = buf;
+	    return true;
+	}
+	NumArraySharedBufferDecrRefcount(buf);
+	if (type != NumArray_Int || ints.beyondLong) return false;
+	type = NumArray_Float64;
+    }
+}
+
+void installArray(Tcl_Obj *obj, NumArraySharedBuffer *buf, NumArrayInfo *info) {
+    /* The string stays: the value goes on showing the text it was written with. */
+    if (obj->typePtr && obj->typePtr->freeIntRepProc) obj->typePtr->freeIntRepProc(obj);
+    obj->typePtr = nullptr;
+    obj->internalRep.twoPtrValue.ptr1 = buf;
+    NumArraySharedBufferIncrRefcount(buf);
+    obj->internalRep.twoPtrValue.ptr2 = info;
+    obj->typePtr = &NumArrayTclType;
+}
+
 } // namespace
 
 extern "C" int SetNumArrayFromAny(Tcl_Interp *interp, Tcl_Obj *obj) {
+    NumArrayInfo *info;
+    NumArraySharedBuffer *buf;
+    if (readPlainWords(interp, obj, &info, &buf)) {
+	installArray(obj, buf, info);
+	return TCL_OK;
+    }
     Shape shape;
     if (obj->typePtr == &NumArrayTclType) {
 	/* A direct call on an array value: rebuild from its own text. */
@@ -402,17 +550,8 @@ extern "C" int SetNumArrayFromAny(Tcl_Interp *interp, Tcl_Obj *obj) {
 	}
     }
 
-    NumArrayInfo *info;
-    NumArraySharedBuffer *buf;
     if (buildArray(interp, obj, shape, &info, &buf) != TCL_OK) return TCL_ERROR;
-
-    /* The string stays: the value goes on showing the text it was written with. */
-    if (obj->typePtr && obj->typePtr->freeIntRepProc) obj->typePtr->freeIntRepProc(obj);
-    obj->typePtr = nullptr;
-    obj->internalRep.twoPtrValue.ptr1 = buf;
-    NumArraySharedBufferIncrRefcount(buf);
-    obj->internalRep.twoPtrValue.ptr2 = info;
-    obj->typePtr = &NumArrayTclType;
+    installArray(obj, buf, info);
     return TCL_OK;
 }
 

@@ -3,7 +3,9 @@
  *
  *	The text of single numbers.  Doubles are written with the standard
  *	library's shortest round-trip digits laid out as Tcl_PrintDouble lays
- *	out its own.
+ *	out its own; plain decimal texts are read with the standard library's
+ *	correctly rounded conversion instead of Tcl's number parser, whose
+ *	bignum path is slow for long mantissas.
  */
 
 #include "numtext.h"
@@ -15,6 +17,8 @@
 #include <cstring>
 
 namespace ombrix {
+
+bool readPlainDecimals = true;
 
 namespace {
 
@@ -99,6 +103,29 @@ bool readsBackAs(const char *s, const char *end, double x) {
 
 } // namespace
 
+bool isText(const Tcl_Obj *obj) {
+    /* Tcl's "string" representation only caches the characters of the text. */
+    static const Tcl_ObjType *const stringType = Tcl_GetObjType("string");
+    return obj->bytes != nullptr && (obj->typePtr == nullptr || obj->typePtr == stringType);
+}
+
+namespace {
+
+/* Gives a text value the representation Tcl's number parser would give it. */
+void becomeLong(Tcl_Obj *obj, long l) {
+    if (obj->typePtr && obj->typePtr->freeIntRepProc) obj->typePtr->freeIntRepProc(obj);
+    obj->internalRep.longValue = l;
+    obj->typePtr = tclIntType;
+}
+
+void becomeDouble(Tcl_Obj *obj, double d) {
+    if (obj->typePtr && obj->typePtr->freeIntRepProc) obj->typePtr->freeIntRepProc(obj);
+    obj->internalRep.doubleValue = d;
+    obj->typePtr = tclDoubleType;
+}
+
+} // namespace
+
 bool shortestDoubles() {
     /* With a digit count set, Tcl writes at least two exponent digits. */
     char buf[TCL_DOUBLE_SPACE];
@@ -129,6 +156,69 @@ char *printComplex(NumArray_Complex c, char *buf, bool shortest) {
     *end++ = 'i';
     *end = '\0';
     return end;
+}
+
+/*
+ * Tcl's parser does not round every text correctly: results below 2^-1021
+ * (subnormals included) and mantissas of a few hundred digits can come out
+ * one unit off.  Such texts stay with Tcl, with a margin: at most 100
+ * characters, and results from 2^-1020 up.
+ */
+const long MAX_REAL_TEXT = 100;
+const double SMALLEST_REAL = 0x1p-1020;
+
+bool decimalReal(const char *s, const char *end, double *out) {
+    if (end - s > MAX_REAL_TEXT) return false;
+    if (*s == '+') s++;
+    double d;
+    std::from_chars_result r = std::from_chars(s, end, d);
+    if (r.ec != std::errc() || r.ptr != end) return false;
+    if (d != 0.0 && std::fabs(d) < SMALLEST_REAL) return false;
+    *out = d;
+    return true;
+}
+
+int elementLong(Tcl_Interp *interp, Tcl_Obj *obj, long *out) {
+    if (readPlainDecimals && tclIntType != nullptr && isText(obj)) {
+	const char *s = obj->bytes;
+	const char *end = s + obj->length;
+	long l;
+	if (classifyDecimal(s, end) == Decimal::Integer && decimalLong(s, end, &l)) {
+	    becomeLong(obj, l);
+	    *out = l;
+	    return TCL_OK;
+	}
+    }
+    return Tcl_GetLongFromObj(interp, obj, out);
+}
+
+int elementDouble(Tcl_Interp *interp, Tcl_Obj *obj, double *out) {
+    if (readPlainDecimals && tclIntType != nullptr && tclDoubleType != nullptr && isText(obj)) {
+	const char *s = obj->bytes;
+	const char *end = s + obj->length;
+	long l;
+	double d;
+	switch (classifyDecimal(s, end)) {
+	case Decimal::Integer:
+	    /* Tcl reads an integer as an integer, so "-0" is 0.0, not -0.0. */
+	    if (decimalLong(s, end, &l)) {
+		becomeLong(obj, l);
+		*out = (double) l;
+		return TCL_OK;
+	    }
+	    break;
+	case Decimal::Real:
+	    if (decimalReal(s, end, &d)) {
+		becomeDouble(obj, d);
+		*out = d;
+		return TCL_OK;
+	    }
+	    break;
+	case Decimal::Other:
+	    break;
+	}
+    }
+    return myTcl_GetDoubleFromObj(interp, obj, out) == 0 ? TCL_OK : TCL_ERROR;
 }
 
 } // namespace ombrix

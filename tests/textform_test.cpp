@@ -1,6 +1,7 @@
 // The text form of doubles over many values, through the array values a
 // client extension makes: every text reads back to its double's bits, in
 // double and complex arrays, and is Tcl's own text wherever Tcl's reads back.
+// The reader gives the values Tcl's own conversions give.
 #include "ombrix_fixture.h"
 
 #include <algorithm>
@@ -212,4 +213,48 @@ TEST_F(TextForm, ComplexElementsPrintPartsThatReadBackAndTclsWhereItsReadBack) {
                           n * sizeof(NumArray_Complex)), 0);
     Tcl_DecrRefCount(back);
     Tcl_DecrRefCount(a);
+}
+
+// Texts close to the midpoint between two doubles, in every binade, short and
+// long: the reader must give what Tcl's own parser gives, including where Tcl
+// does not round correctly (the smallest binades, very long mantissas).
+TEST_F(TextForm, ReaderGivesTclsValuesOnTextsNearMidpoints) {
+    std::mt19937_64 rng(7);
+    std::vector<std::string> texts;
+    for (int biased = 0; biased <= 2046; biased++) {
+        const int samples = biased < 4 || biased > 2040 ? 200 : 6;
+        for (int s = 0; s < samples; s++) {
+            double x = fromBits((rng() & 0xfffffffffffffull) | (uint64_t) biased << 52);
+            double next = std::nextafter(x, INFINITY);
+            if (!std::isfinite(next)) continue;
+            long double mid = ((long double) x + (long double) next) / 2;
+            const int digits[] = {17, 20, 25, 40, 80, 96, 120, 300};
+            char buf[400];
+            std::snprintf(buf, sizeof buf, "%.*Le", digits[s % 8] - 1, (rng() & 1) ? -mid : mid);
+            texts.push_back(buf);
+        }
+    }
+    std::string flat, rows;
+    for (size_t i = 0; i < texts.size(); i++) {
+        flat += (i ? " " : "") + texts[i];
+        rows += (i ? " {" : "{") + texts[i] + "}";
+    }
+    std::vector<double> want(texts.size());
+    for (size_t i = 0; i < texts.size(); i++) {
+        Tcl_Obj *w = Tcl_NewStringObj(texts[i].c_str(), -1);
+        Tcl_IncrRefCount(w);
+        ASSERT_EQ(Tcl_GetDoubleFromObj(interp, w, &want[i]), TCL_OK) << texts[i];
+        Tcl_DecrRefCount(w);
+    }
+    for (const std::string *text : {&flat, &rows}) {
+        Tcl_Obj *obj = Tcl_NewStringObj(text->c_str(), -1);
+        Tcl_IncrRefCount(obj);
+        ASSERT_EQ(Tcl_ConvertToType(interp, obj, &NumArrayTclType), TCL_OK) << result();
+        const double *got = elementsOf<double>(obj, NumArray_Float64, (long long) texts.size());
+        for (size_t i = 0; i < texts.size(); i++) {
+            EXPECT_TRUE(sameBits(got[i], want[i])) << texts[i] << std::hexfloat << ": read " << got[i]
+                                                   << ", Tcl " << want[i];
+        }
+        Tcl_DecrRefCount(obj);
+    }
 }
