@@ -80,9 +80,11 @@ char *printShortest(double x, char *o) {
 }
 
 /*
- * Tcl 8.6's shortest digits go wrong only next to the uneven gap below a
- * power of two: some of its texts read back one unit lower (2^64), others
- * carry a digit more than needed (2^-31).  Those texts are asked of Tcl.
+ * Tcl 8.6's shortest digits go wrong beside the uneven gap below a power of
+ * two: some of its texts read back one unit lower (2^64), others carry a
+ * digit more than needed (2^-31).  Elsewhere its digits are the shortest and
+ * the same as the standard library's.  For powers of two Tcl is asked first,
+ * and its text kept when it reads back.
  */
 bool isPowerOfTwo(double x) {
     uint64_t bits;
@@ -99,7 +101,6 @@ bool readsBackAs(const char *s, const char *end, double x) {
     std::from_chars_result r = std::from_chars(s, end, back);
     return r.ec == std::errc() && r.ptr == end && std::memcmp(&back, &x, sizeof x) == 0;
 }
-
 
 } // namespace
 
