@@ -1,23 +1,15 @@
 // The complex parser on any text; what parses must print and parse back to
-// the parts that Tcl's own double printing keeps (NaN parts compared as NaN).
-// Tcl's shortest form is not exact everywhere (2^64 prints as
-// 1.844674407370955e+19, which reads back 2048 lower), so each part is
-// compared with its own round trip through Tcl_PrintDouble.
+// the same parts, bit for bit (NaN parts compared as NaN).
 #include "fuzz_common.h"
 #include "ombrixapi.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 static bool same(double a, double b) {
-    return (std::isnan(a) && std::isnan(b)) || a == b;
-}
-
-static double throughTcl(double x) {
-    char buf[TCL_DOUBLE_SPACE];
-    Tcl_PrintDouble(nullptr, x, buf);
-    return strtod(buf, nullptr);
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 static void parseBack(Tcl_Interp *interp, const uint8_t *data, size_t size) {
@@ -27,7 +19,7 @@ static void parseBack(Tcl_Interp *interp, const uint8_t *data, size_t size) {
         char buf[64];
         NumArray_PrintComplex(z, buf);
         if (NumArray_ParseComplex(nullptr, buf, &w) != 0) abort();
-        if (!same(throughTcl(z.re), w.re) || !same(throughTcl(z.im), w.im)) abort();
+        if (!same(z.re, w.re) || !same(z.im, w.im)) abort();
     }
     Tcl_ResetResult(interp);
 
@@ -41,7 +33,7 @@ static void parseBack(Tcl_Interp *interp, const uint8_t *data, size_t size) {
         Tcl_Obj *text = Tcl_NewStringObj(Tcl_GetString(dup), -1);
         Tcl_IncrRefCount(text);
         if (NumArray_GetComplexFromObj(nullptr, text, &w) != 0) abort();
-        if (!same(throughTcl(z.re), w.re) || !same(throughTcl(z.im), w.im)) abort();
+        if (!same(z.re, w.re) || !same(z.im, w.im)) abort();
         Tcl_DecrRefCount(text);
         Tcl_DecrRefCount(dup);
     }

@@ -1,14 +1,13 @@
 // Any byte string through the array reader.  A value that reads must print,
 // and its printed text must read again as an array of the same element type
-// with the same elements in the same order (the shape may lose trailing axes
-// of length 1).  Elements are compared with their own round trip through
-// Tcl's printing and the parser that reads them back (Tcl's for doubles,
-// strtod for complex parts): Tcl's shortest form is not exact everywhere.
+// with the same elements, bit for bit, in the same order (the shape may lose
+// trailing axes of length 1; NaNs compare as NaNs).
 #include "fuzz_common.h"
 #include "ombrixapi.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -19,21 +18,7 @@ long long count(const NumArrayInfo *info) {
 }
 
 bool same(double a, double b) {
-    return (std::isnan(a) && std::isnan(b)) || a == b;
-}
-
-double throughTcl(double x) {
-    char buf[TCL_DOUBLE_SPACE];
-    Tcl_PrintDouble(nullptr, x, buf);
-    double y;
-    if (std::isnan(x) || Tcl_GetDouble(nullptr, buf, &y) != TCL_OK) return x;
-    return y;
-}
-
-double throughStrtod(double x) {
-    char buf[TCL_DOUBLE_SPACE];
-    Tcl_PrintDouble(nullptr, x, buf);
-    return strtod(buf, nullptr);
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 bool sameElement(int type, const void *a, const void *b) {
@@ -41,11 +26,11 @@ bool sameElement(int type, const void *a, const void *b) {
     case NumArray_Int:
         return *static_cast<const NaWideInt *>(a) == *static_cast<const NaWideInt *>(b);
     case NumArray_Float64:
-        return same(throughTcl(*static_cast<const double *>(a)), *static_cast<const double *>(b));
+        return same(*static_cast<const double *>(a), *static_cast<const double *>(b));
     default: {
         const NumArray_Complex *x = static_cast<const NumArray_Complex *>(a);
         const NumArray_Complex *y = static_cast<const NumArray_Complex *>(b);
-        return same(throughStrtod(x->re), y->re) && same(throughStrtod(x->im), y->im);
+        return same(x->re, y->re) && same(x->im, y->im);
     }
     }
 }

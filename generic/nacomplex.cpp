@@ -7,6 +7,7 @@
  */
 
 #include "ombrixInt.h"
+#include "numtext.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -55,15 +56,7 @@ extern "C" int NumArray_GetComplexFromObj(Tcl_Interp *interp, Tcl_Obj *obj, NumA
 }
 
 extern "C" void NumArray_PrintComplex(NumArray_Complex c, char *buf) {
-    Tcl_PrintDouble(nullptr, c.re, buf);
-    char *p = buf + strlen(buf);
-    char im[TCL_DOUBLE_SPACE];
-    Tcl_PrintDouble(nullptr, c.im, im);
-    if (im[0] != '+' && im[0] != '-') *p++ = '+';
-    strcpy(p, im);
-    p += strlen(im);
-    *p++ = 'i';
-    *p = '\0';
+    ombrix::printComplex(c, buf, ombrix::shortestDoubles());
 }
 
 extern "C" int NumArray_ParseComplex(Tcl_Interp *interp, const char *s, NumArray_Complex *value) {

@@ -7,7 +7,9 @@
  */
 
 #include "ombrixInt.h"
+#include "numtext.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <climits>
@@ -41,24 +43,76 @@ void setStatic(Tcl_Interp *interp, const char *msg) {
 
 /* --- Writer ---------------------------------------------------------------- */
 
-void appendElement(Tcl_DString *ds, int type, const char *p) {
-    char buf[TCL_DOUBLE_SPACE + 64];
-    switch (type) {
-    case NumArray_Int:
-	snprintf(buf, 24, "%ld", (long) *reinterpret_cast<const NaWideInt *>(p));
-	break;
-    case NumArray_Float64:
-	Tcl_PrintDouble(nullptr, *reinterpret_cast<const double *>(p), buf);
-	break;
-    case NumArray_Complex128:
-	NumArray_PrintComplex(*reinterpret_cast<const NumArray_Complex *>(p), buf);
-	break;
-    default:
-	printf("Error: unknown data type %d", type);
-	return;
+/*
+ * Appends the elements' texts to a DString, a few kilobytes at a time.  No
+ * number text needs quoting in a list, so each goes in as it is, after a
+ * space unless it opens a list.  Sublists go through the writer so that
+ * what it holds comes first.
+ */
+class ElementWriter {
+public:
+    ElementWriter(Tcl_DString *ds, int type)
+	: ds_(ds), type_(type), used_(0),
+	  shortest_(type != NumArray_Int && shortestDoubles()) {}
+    ElementWriter(const ElementWriter &) = delete;
+    ElementWriter &operator=(const ElementWriter &) = delete;
+    ~ElementWriter() { flush(); }
+
+    void append(const char *p) {
+	if (used_ > (int) sizeof chunk_ - 80) flush();
+	char *start = chunk_ + used_;
+	char *text = start + 1;
+	char *end;
+	switch (type_) {
+	case NumArray_Int:
+	    end = std::to_chars(text, text + 24, (long) *reinterpret_cast<const NaWideInt *>(p)).ptr;
+	    break;
+	case NumArray_Float64:
+	    end = printDouble(*reinterpret_cast<const double *>(p), text, shortest_);
+	    break;
+	case NumArray_Complex128:
+	    end = printComplex(*reinterpret_cast<const NumArray_Complex *>(p), text, shortest_);
+	    break;
+	default:
+	    printf("Error: unknown data type %d", type_);
+	    return;
+	}
+	if (used_ > 0 || needsSpace()) {
+	    *start = ' ';
+	    used_ += (int) (end - start);
+	} else {
+	    std::memmove(start, text, end - text);
+	    used_ += (int) (end - text);
+	}
     }
-    Tcl_DStringAppendElement(ds, buf);
-}
+
+    void startSublist() {
+	flush();
+	Tcl_DStringStartSublist(ds_);
+    }
+
+    void endSublist() {
+	flush();
+	Tcl_DStringEndSublist(ds_);
+    }
+
+private:
+    bool needsSpace() const {
+	const int len = Tcl_DStringLength(ds_);
+	return len > 0 && Tcl_DStringValue(ds_)[len - 1] != '{';
+    }
+
+    void flush() {
+	if (used_ > 0) Tcl_DStringAppend(ds_, chunk_, used_);
+	used_ = 0;
+    }
+
+    Tcl_DString *ds_;
+    int type_;
+    int used_;
+    bool shortest_;
+    char chunk_[4096];
+};
 
 /*
  * Writes the elements in row-major order with one index and one address per
@@ -70,12 +124,13 @@ void writeElements(Tcl_DString *ds, const NumArrayInfo *info, const char *base) 
     const int n = info->nDim;
     std::vector<int> index(n, 0);
     std::vector<const char *> addr(n, base);
+    ElementWriter writer(ds, info->type);
     for (;;) {
 	if (n >= 2 && index[n - 1] == 0) {
-	    Tcl_DStringStartSublist(ds);
-	    for (int k = n - 2; k >= 1 && index[k] == 0; k--) Tcl_DStringStartSublist(ds);
+	    writer.startSublist();
+	    for (int k = n - 2; k >= 1 && index[k] == 0; k--) writer.startSublist();
 	}
-	appendElement(ds, info->type, addr[n - 1]);
+	writer.append(addr[n - 1]);
 	int k = n - 1;
 	for (;;) {
 	    index[k]++;
@@ -83,7 +138,7 @@ void writeElements(Tcl_DString *ds, const NumArrayInfo *info, const char *base) 
 	    if (index[k] < info->dims[k]) break;
 	    index[k] = 0;
 	    if (k == 0) return;
-	    Tcl_DStringEndSublist(ds);
+	    writer.endSublist();
 	    k--;
 	}
 	for (int j = k + 1; j < n; j++) addr[j] = addr[k];
@@ -122,12 +177,12 @@ struct Shape {
 
 bool readsAsInt(Tcl_Interp *interp, Tcl_Obj *obj) {
     long l;
-    return Tcl_GetLongFromObj(interp, obj, &l) == TCL_OK;
+    return elementLong(interp, obj, &l) == TCL_OK;
 }
 
 bool readsAsDouble(Tcl_Interp *interp, Tcl_Obj *obj) {
     double d;
-    return myTcl_GetDoubleFromObj(interp, obj, &d) == 0;
+    return elementDouble(interp, obj, &d) == TCL_OK;
 }
 
 bool readsAsComplex(Tcl_Interp *interp, Tcl_Obj *obj) {
@@ -203,7 +258,7 @@ int readLeaf(Tcl_Interp *interp, Tcl_Obj *leaf, int type, char *p) {
     switch (type) {
     case NumArray_Int: {
 	long l;
-	if (Tcl_GetLongFromObj(interp, leaf, &l) != TCL_OK) return TCL_ERROR;
+	if (elementLong(interp, leaf, &l) != TCL_OK) return TCL_ERROR;
 	/* Tcl wraps integers up to 2^64-1 into a long: those stay bignums. */
 	if (l < INT32_MIN || l > INT32_MAX || hasType(leaf, tclBignumType)) {
 	    if (interp) {
@@ -216,7 +271,7 @@ int readLeaf(Tcl_Interp *interp, Tcl_Obj *leaf, int type, char *p) {
 	return TCL_OK;
     }
     case NumArray_Float64:
-	return myTcl_GetDoubleFromObj(interp, leaf, reinterpret_cast<double *>(p)) ? TCL_ERROR : TCL_OK;
+	return elementDouble(interp, leaf, reinterpret_cast<double *>(p));
     case NumArray_Complex128:
 	return NumArray_GetComplexFromObj(interp, leaf, reinterpret_cast<NumArray_Complex *>(p))
 	    ? TCL_ERROR : TCL_OK;
@@ -333,9 +388,157 @@ int buildArray(Tcl_Interp *interp, Tcl_Obj *obj, Shape &shape,
     }
 }
 
+/* --- Plain words ------------------------------------------------------------ */
+
+bool isListSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+/* Calls f(begin, end) on each word between blanks until it returns false. */
+template <class F> bool forEachWord(const char *p, const char *end, F &&f) {
+    for (;;) {
+	while (p < end && isListSpace(*p)) p++;
+	if (p == end) return true;
+	const char *word = p;
+	while (p < end && !isListSpace(*p)) p++;
+	if (!f(word, p)) return false;
+    }
+}
+
+/*
+ * A value that is only a string of plain decimal words between blanks (no
+ * braces, quotes or backslashes) is a vector whose elements are the words.
+ */
+struct Words {
+    const char *begin, *end;
+    int count = 0;
+    const char *first = nullptr, *firstEnd = nullptr;
+    Decimal firstClass = Decimal::Other;
+
+    bool scan(const Tcl_Obj *obj) {
+	if (!readPlainDecimals || !isText(obj)) return false;
+	begin = obj->bytes;
+	end = begin + obj->length;
+	const bool plain = forEachWord(begin, end, [this](const char *s, const char *e) {
+	    const Decimal d = classifyDecimal(s, e);
+	    if (d == Decimal::Other) return false;
+	    if (count++ == 0) {
+		first = s;
+		firstEnd = e;
+		firstClass = d;
+	    }
+	    return true;
+	});
+	return plain && count > 0;
+    }
+};
+
+/* How an int fill of the words ended. */
+struct IntFill {
+    const char *stop = nullptr, *stopEnd = nullptr;   // the first word that is no 32-bit int
+    bool beyondLong = false;                          // that word is an integer beyond a long
+};
+
+/* The words are known to be Integer or Real. */
+IntFill fillInts(const Words &w, NaWideInt *out) {
+    IntFill r;
+    forEachWord(w.begin, w.end, [&](const char *s, const char *e) {
+	long l;
+	if (decimalLong(s, e, &l) && l >= INT32_MIN && l <= INT32_MAX) {
+	    *out++ = (NaWideInt) l;
+	    return true;
+	}
+	r.stop = s;
+	r.stopEnd = e;
+	r.beyondLong = classifyDecimal(s, e) == Decimal::Integer && !decimalLong(s, e, &l);
+	return false;
+    });
+    return r;
+}
+
+/* False at a word whose value Tcl's parser must decide. */
+bool fillDoubles(const Words &w, double *out) {
+    return forEachWord(w.begin, w.end, [&](const char *s, const char *e) {
+	long l;
+	if (classifyDecimal(s, e) == Decimal::Real) return decimalReal(s, e, out++);
+	if (!decimalLong(s, e, &l)) return false;
+	*out++ = (double) l;
+	return true;
+    });
+}
+
+/* Leaves in interp what the int conversion of this word leaves when it fails. */
+void failAsInt(Tcl_Interp *interp, const char *s, const char *e) {
+    if (interp == nullptr) return;
+    Tcl_Obj *word = Tcl_NewStringObj(s, (int) (e - s));
+    Tcl_IncrRefCount(word);
+    NaWideInt scratch;
+    readLeaf(interp, word, NumArray_Int, reinterpret_cast<char *>(&scratch));
+    Tcl_DecrRefCount(word);
+}
+
+/*
+ * Reads a value of plain decimal words straight from its text: made into a
+ * list first, it would get one string value per word, each thrown away once
+ * read.  The outcome is the general reader's to the bit: the first word
+ * decides int when it reads as a long, an int fill that stops at a word
+ * makes the vector double, and the interpreter result is what the failed
+ * conversions leave there.  False, with nothing changed, for every other
+ * value and wherever the words alone do not decide (an integer beyond a
+ * long, a real beyond the doubles, a buffer that cannot be had): the
+ * general reader takes those.
+ */
+bool readPlainWords(Tcl_Interp *interp, Tcl_Obj *obj, NumArrayInfo **infoOut,
+		    NumArraySharedBuffer **bufOut) {
+    Words w;
+    if (!w.scan(obj)) return false;
+    long l;
+    if (w.firstClass == Decimal::Integer && !decimalLong(w.first, w.firstEnd, &l)) return false;
+    int type = w.firstClass == Decimal::Integer ? NumArray_Int : NumArray_Float64;
+    IntFill ints;
+    for (;;) {
+	if (checkArraySize(nullptr, 1, &w.count, type)) return false;
+	InfoGuard info(CreateNumArrayInfo(1, &w.count, type));
+	NumArraySharedBuffer *buf = attemptSharedBuffer(nullptr, info->bufsize);
+	if (buf == nullptr) return false;
+	bool filled;
+	if (type == NumArray_Int) {
+	    ints = fillInts(w, static_cast<NaWideInt *>(buf->data));
+	    filled = ints.stop == nullptr;
+	} else {
+	    filled = fillDoubles(w, static_cast<double *>(buf->data));
+	}
+	if (filled) {
+	    /* The messages of the conversions that failed on the way. */
+	    if (w.firstClass == Decimal::Real) failAsInt(interp, w.first, w.firstEnd);
+	    if (ints.stop != nullptr) failAsInt(interp, ints.stop, ints.stopEnd);
+	    *infoOut = info.release();
+	    *bufOut = buf;
+	    return true;
+	}
+	NumArraySharedBufferDecrRefcount(buf);
+	if (type != NumArray_Int || ints.beyondLong) return false;
+	type = NumArray_Float64;
+    }
+}
+
+void installArray(Tcl_Obj *obj, NumArraySharedBuffer *buf, NumArrayInfo *info) {
+    /* The string stays: the value goes on showing the text it was written with. */
+    if (obj->typePtr && obj->typePtr->freeIntRepProc) obj->typePtr->freeIntRepProc(obj);
+    obj->typePtr = nullptr;
+    obj->internalRep.twoPtrValue.ptr1 = buf;
+    NumArraySharedBufferIncrRefcount(buf);
+    obj->internalRep.twoPtrValue.ptr2 = info;
+    obj->typePtr = &NumArrayTclType;
+}
+
 } // namespace
 
 extern "C" int SetNumArrayFromAny(Tcl_Interp *interp, Tcl_Obj *obj) {
+    NumArrayInfo *info;
+    NumArraySharedBuffer *buf;
+    if (readPlainWords(interp, obj, &info, &buf)) {
+	installArray(obj, buf, info);
+	return TCL_OK;
+    }
     Shape shape;
     if (obj->typePtr == &NumArrayTclType) {
 	/* A direct call on an array value: rebuild from its own text. */
@@ -355,17 +558,8 @@ extern "C" int SetNumArrayFromAny(Tcl_Interp *interp, Tcl_Obj *obj) {
 	}
     }
 
-    NumArrayInfo *info;
-    NumArraySharedBuffer *buf;
     if (buildArray(interp, obj, shape, &info, &buf) != TCL_OK) return TCL_ERROR;
-
-    /* The string stays: the value goes on showing the text it was written with. */
-    if (obj->typePtr && obj->typePtr->freeIntRepProc) obj->typePtr->freeIntRepProc(obj);
-    obj->typePtr = nullptr;
-    obj->internalRep.twoPtrValue.ptr1 = buf;
-    NumArraySharedBufferIncrRefcount(buf);
-    obj->internalRep.twoPtrValue.ptr2 = info;
-    obj->typePtr = &NumArrayTclType;
+    installArray(obj, buf, info);
     return TCL_OK;
 }
 
@@ -381,13 +575,24 @@ extern "C" void UpdateStringOfNumArray(Tcl_Obj *obj) {
     }
     Tcl_DString ds;
     Tcl_DStringInit(&ds);
+    /* Room for typical texts at once, so that the text is seldom moved. */
+    const long long perElement[] = {12, 24, 50};
+    const long long room = elementCount(info) * perElement[info->type >= 0 && info->type < 3 ? info->type : 0];
+    Tcl_DStringSetLength(&ds, (int) (room < (1 << 28) ? room : 1 << 28));
+    Tcl_DStringSetLength(&ds, 0);
     const char *base = static_cast<const char *>(objBuffer(obj)->data) + info->offset;
     writeElements(&ds, info, base);
-    int len = Tcl_DStringLength(&ds);
-    obj->bytes = static_cast<char *>(Tcl_Alloc(len + 1));
-    memcpy(obj->bytes, Tcl_DStringValue(&ds), len + 1);
+    const int len = Tcl_DStringLength(&ds);
+    if (ds.string != ds.staticSpace) {
+	/* The DString's own block, from Tcl_Alloc, becomes the string: no copy. */
+	obj->bytes = Tcl_Realloc(ds.string, len + 1);
+	Tcl_DStringInit(&ds);
+    } else {
+	obj->bytes = static_cast<char *>(Tcl_Alloc(len + 1));
+	memcpy(obj->bytes, Tcl_DStringValue(&ds), len + 1);
+	Tcl_DStringFree(&ds);
+    }
     obj->length = len;
-    Tcl_DStringFree(&ds);
 }
 
 extern "C" void DupNumArrayInternalRep(Tcl_Obj *src, Tcl_Obj *dup) {
