@@ -24,10 +24,6 @@ const char CANNOT_COPY[] = "Can't copy data";
 const char EXPECTED_SCALAR[] = "Expected scalar value";
 const char UNKNOWN_TYPE[] = "Unknown data type in array";
 
-void setStatic(Tcl_Interp *interp, const char *msg) {
-    if (interp) Tcl_SetResult(interp, (char *) msg, TCL_STATIC);
-}
-
 int convertArray(Tcl_Interp *interp, Tcl_Obj *obj) {
     return Tcl_ConvertToType(interp, obj, OmbrixNumArrayObjType) != TCL_OK;
 }
@@ -77,24 +73,6 @@ template <class D, class S> void copyRows(NumArrayIterator &src, NumArrayIterato
 	}
 	NumArrayIteratorAdvanceRow(&src);
     } while (NumArrayIteratorAdvanceRow(&dst) != nullptr);
-}
-
-/*
- * A view whose elements lie dense in row-major order from its first
- * element, judged from dims and pitches alone (the canonical flag of a
- * restricted view need not say so).
- */
-bool isDenseRowMajor(const NumArrayInfo *info, long long &count) {
-    long long expect = NumArrayType_SizeOf(info->type);
-    count = 1;
-    for (int k = info->nDim - 1; k >= 0; k--) {
-	const int d = info->dims[k];
-	count *= d;
-	if (d == 1) continue;
-	if (info->pitches[k] != expect) return false;
-	expect *= d;
-    }
-    return true;
 }
 
 typedef void (*RowCopyFn)(NumArrayIterator &, NumArrayIterator &);
@@ -172,9 +150,8 @@ extern "C" int NumArrayCopy(NumArrayInfo *srcinfo, NumArraySharedBuffer *srcbuf,
      * Two dense row-major views of one type are one block of memory each;
      * the caller guarantees that they hold the same elements.
      */
-    long long srcCount, dstCount;
-    if (srcinfo->type == destinfo->type && isDenseRowMajor(srcinfo, srcCount)
-	&& isDenseRowMajor(destinfo, dstCount) && srcCount == dstCount) {
+    const int srcCount = srcinfo->type == destinfo->type ? denseLength(srcinfo) : -1;
+    if (srcCount >= 0 && denseLength(destinfo) == srcCount) {
 	if (srcCount > 0) {
 	    const char *s = static_cast<const char *>(srcbuf->data) + srcinfo->offset;
 	    char *d = static_cast<char *>(destbuf->data) + destinfo->offset;

@@ -27,15 +27,6 @@ const char UNKNOWN_DATATYPE[] = "Unknown datatype";
 const char CANNOT_COPY[] = "Can't copy data";
 const char DIMENSION_TOO_LARGE[] = "array too large: a dimension exceeds 2147483647";
 
-int fail(Tcl_Interp *interp, const char *msg) {
-    Tcl_SetResult(interp, (char *) msg, TCL_STATIC);
-    return TCL_ERROR;
-}
-
-bool isScalar(const NumArrayInfo *info) {
-    return info->nDim == 1 && info->dims[0] == 1;
-}
-
 bool isEmptyVector(const NumArrayInfo *info) {
     return info->nDim == 1 && info->dims[0] == 0;
 }

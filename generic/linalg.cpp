@@ -32,19 +32,10 @@ const char MATRIX_POW_NOT_IMPLEMENTED[] = "Matrix power operator not implemented
 const char RANK_DEFICIENT[] = "Warning: Matrix is rank deficient, ncol = %ld, rank = %ld\n";
 const char CANT_COPY[] = "Can't copy data";
 
-int fail(Tcl_Interp *interp, const char *msg) {
-    Tcl_SetResult(interp, (char *) msg, TCL_STATIC);
-    return TCL_ERROR;
-}
-
 int convertBoth(Tcl_Interp *interp, Tcl_Obj *const objv[]) {
     if (Tcl_ConvertToType(interp, objv[1], &NumArrayTclType) != TCL_OK) return TCL_ERROR;
     if (Tcl_ConvertToType(interp, objv[2], &NumArrayTclType) != TCL_OK) return TCL_ERROR;
     return TCL_OK;
-}
-
-inline bool isScalar(const NumArrayInfo *info) {
-    return info->nDim == 1 && info->dims[0] == 1;
 }
 
 /*

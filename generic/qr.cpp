@@ -32,11 +32,6 @@ const char ROWS_DISAGREE[] = "matrix row dimensions must agree";
 const char RHS_COPY_FAILED[] = "Converting real RHS to double failed";
 const char NOT_A_FACTORIZATION[] = "QR and Rdiag are not a factorization of this element type";
 
-int fail(Tcl_Interp *interp, const char *msg) {
-    if (interp) Tcl_SetResult(interp, (char *) msg, TCL_STATIC);
-    return TCL_ERROR;
-}
-
 /* --- Complex arithmetic in the order the steps give ----------------------- */
 
 typedef NumArray_Complex Cx;
