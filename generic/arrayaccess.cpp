@@ -9,6 +9,7 @@
  *	double -> complex with imaginary part 0.0.
  */
 
+#include "elemtypes.h"
 #include "ombrixInt.h"
 
 #include <cstring>
@@ -32,22 +33,6 @@ inline bool isArray(Tcl_Obj *obj) {
     return hasType(obj, OmbrixNumArrayObjType);
 }
 
-/* --- Element conversions -------------------------------------------------- */
-
-template <class D, class S> struct Widen;
-template <class T> struct Widen<T, T> {
-    static T apply(T v) { return v; }
-};
-template <> struct Widen<double, NaWideInt> {
-    static double apply(NaWideInt v) { return (double) v; }
-};
-template <> struct Widen<NumArray_Complex, NaWideInt> {
-    static NumArray_Complex apply(NaWideInt v) { return NumArray_Complex{(double) v, 0.0}; }
-};
-template <> struct Widen<NumArray_Complex, double> {
-    static NumArray_Complex apply(double v) { return NumArray_Complex{v, 0.0}; }
-};
-
 /* --- Row copy ------------------------------------------------------------- */
 
 /*
@@ -66,10 +51,10 @@ template <class D, class S> void copyRows(NumArrayIterator &src, NumArrayIterato
 	    if constexpr (std::is_same<D, S>::value) {
 		std::memmove(d, s, (size_t) n * sizeof(S));
 	    } else {
-		for (int i = 0; i < n; i++) d[i] = Widen<D, S>::apply(s[i]);
+		for (int i = 0; i < n; i++) d[i] = widen<D>(s[i]);
 	    }
 	} else {
-	    for (int i = 0; i < n; i++) d[i * dp] = Widen<D, S>::apply(s[i * sp]);
+	    for (int i = 0; i < n; i++) d[i * dp] = widen<D>(s[i * sp]);
 	}
 	NumArrayIteratorAdvanceRow(&src);
     } while (NumArrayIteratorAdvanceRow(&dst) != nullptr);
@@ -86,8 +71,8 @@ constexpr RowCopyFn rowCopyTable[9] = {
 };
 
 RowCopyFn rowCopyFor(int dstType, int srcType) {
-    if (dstType < 0 || dstType > 2 || srcType < 0 || srcType > 2) return nullptr;
-    return rowCopyTable[dstType * 3 + srcType];
+    if (!isElemType(dstType) || !isElemType(srcType)) return nullptr;
+    return rowCopyTable[pairSlot(dstType, srcType)];
 }
 
 /* --- Fill ----------------------------------------------------------------- */

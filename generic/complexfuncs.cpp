@@ -7,8 +7,11 @@
  */
 
 #include "complexfuncs.h"
+#include "elemtypes.h"
 
 #include <cmath>
+
+using ombrix::cplx;
 
 namespace {
 

@@ -13,14 +13,6 @@
 
 #include "ombrixapi.h"
 
-/* The complex number (re, im). */
-inline NumArray_Complex cplx(double re, double im) {
-    NumArray_Complex c;
-    c.re = re;
-    c.im = im;
-    return c;
-}
-
 NumArray_Complex NumArray_ComplexSin(NumArray_Complex z);
 NumArray_Complex NumArray_ComplexCos(NumArray_Complex z);
 NumArray_Complex NumArray_ComplexTan(NumArray_Complex z);

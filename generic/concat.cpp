@@ -9,6 +9,7 @@
 
 #include "ombrixInt.h"
 #include "commands.h"
+#include "elemtypes.h"
 
 #include <climits>
 
@@ -88,9 +89,6 @@ int fillPart(Tcl_Interp *interp, const Part &part, NumArrayInfo *result, NumArra
 }
 
 /* --- diag -------------------------------------------------------------------- */
-
-template <class T> T zeroOf() { return T(); }
-template <> NumArray_Complex zeroOf<NumArray_Complex>() { return NumArray_Complex{0.0, 0.0}; }
 
 /* Square s x s matrix with the vector where row minus column equals k. */
 template <class T> void buildDiag(NumArrayInfo *vinfo, NumArraySharedBuffer *vbuf, T *dst, int s, int k) {

@@ -11,9 +11,12 @@
 
 #include "commands.h"
 #include "complexfuncs.h"
+#include "elemtypes.h"
 #include "unaryframe.h"
 
 #include <cmath>
+
+using ombrix::cplx;
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "ombrixInt.h"
 #include "commands.h"
+#include "elemtypes.h"
 #include "lapack.h"
 #include "matmul.h"
 
@@ -93,9 +94,9 @@ int matrixProduct(Tcl_Interp *interp, Tcl_Obj *leftObj, Tcl_Obj *rightObj) {
     NumArrayInfo *l = objInfo(leftObj), *r = objInfo(rightObj);
     NumArraySharedBuffer *lbuf = objBuffer(leftObj), *rbuf = objBuffer(rightObj);
     const int lt = l->type, rt = r->type;
-    if (lt < 0 || lt > 2 || rt < 0 || rt > 2) return fail(interp, UNKNOWN_DATATYPES);
+    if (!isElemType(lt) || !isElemType(rt)) return fail(interp, UNKNOWN_DATATYPES);
     const int resType = NumArray_UpcastCommonType(lt, rt);
-    const int pair = lt * 3 + rt;
+    const int pair = pairSlot(lt, rt);
 
     if (l->nDim == 1) {
 	/* A column vector times a 1 x m row: the outer product. */

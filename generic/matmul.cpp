@@ -12,6 +12,7 @@
 
 #include "ombrixInt.h"
 #include "elementops.h"
+#include "elemtypes.h"
 #include "matmul.h"
 
 #include <cstdint>
@@ -139,16 +140,9 @@ template <class T> inline T load(const char *p) {
     return v;
 }
 
-template <class Res> inline Res zero();
-template <> inline NaWideInt zero<NaWideInt>() { return 0; }
-template <> inline double zero<double>() { return 0.0; }
-template <> inline NumArray_Complex zero<NumArray_Complex>() { return {0.0, 0.0}; }
-
 inline NaWideInt mul(NaWideInt a, NaWideInt b) { return wrapMul(a, b); }
 inline double mul(double a, double b) { return product(a, b); }
-inline NumArray_Complex mul(NumArray_Complex a, NumArray_Complex b) {
-    return {product(a.re, b.re) - product(a.im, b.im), product(a.re, b.im) + product(a.im, b.re)};
-}
+inline NumArray_Complex mul(NumArray_Complex a, NumArray_Complex b) { return complexProduct(a, b); }
 
 inline NaWideInt add(NaWideInt a, NaWideInt b) { return wrapAdd(a, b); }
 inline double add(double a, double b) { return a + b; }
@@ -166,7 +160,7 @@ void plainContract(const MatmulOperand &l, const MatmulOperand &r, int K, void *
     for (int i = 0; i < l.count; i++) {
 	for (int j = 0; j < r.count; j++) {
 	    const char *a = l.starts[i], *b = r.starts[j];
-	    Res s = zero<Res>();
+	    Res s = zeroOf<Res>();
 	    for (int k = 0; k < K; k++, a += lp, b += rp) {
 		s = add(s, mul(widen<Res>(load<L>(a)), widen<Res>(load<R>(b))));
 	    }
@@ -210,7 +204,7 @@ void dotContract(const MatmulOperand &l, const MatmulOperand &r, int K, void *ou
 	    OMBRIX_UNROLL_ROWS
 	    for (int ii = 0; ii < DOT_ROWS; ii++) {
 		a[ii] = l.starts[i0 + ii];
-		acc[ii] = zero<Res>();
+		acc[ii] = zeroOf<Res>();
 	    }
 	    const char *b = r.starts[j];
 	    ptrdiff_t off = 0;
@@ -226,7 +220,7 @@ void dotContract(const MatmulOperand &l, const MatmulOperand &r, int K, void *ou
 	}
 	for (int i = full; i < I; i++) {
 	    const char *a = l.starts[i], *b = r.starts[j];
-	    Res s = zero<Res>();
+	    Res s = zeroOf<Res>();
 	    for (int k = 0; k < K; k++, a += lp, b += rp) {
 		s = add(s, mul(widen<Res>(load<L>(a)), widen<Res>(load<R>(b))));
 	    }
@@ -322,7 +316,7 @@ void pack(const MatmulOperand &op, int first, int cnt, int k0, int kc, int w,
 	}
 	for (int v = have; v < w; v++) {
 	    typename P::Elem *d = grp + v;
-	    for (int k = 0; k < kc; k++, d += rowLen) P::put(d, plane, zero<Res>());
+	    for (int k = 0; k < kc; k++, d += rowLen) P::put(d, plane, zeroOf<Res>());
 	}
     }
 }
@@ -366,7 +360,7 @@ void blockedContract(Isa isa, const MatmulOperand &l, const MatmulOperand &r, in
 			/* The first block starts every sum at zero. */
 			for (int i = 0; i < MR; i++) {
 			    for (int j = 0; j < NR; j++) {
-				Res v = (pc == 0 || i >= mr || j >= nr) ? zero<Res>()
+				Res v = (pc == 0 || i >= mr || j >= nr) ? zeroOf<Res>()
 									: c[(ptrdiff_t) i * J + j];
 				P::put(t + i * NR + j, plane, v);
 			    }

@@ -12,6 +12,7 @@
  */
 
 #include "commands.h"
+#include "elemtypes.h"
 #include "ombrixInt.h"
 
 #include <cmath>
@@ -25,18 +26,6 @@ namespace {
 const char DIMENSION_MISMATCH[] = "Dimension mismatch";
 const char EMPTY_ARRAY[] = "Empty array";
 const char UNDEFINED_FOR_TYPE[] = "Undefined function for datatype %s";
-
-template <class T> struct ElemCode;
-template <> struct ElemCode<NaWideInt> { static constexpr int value = NumArray_Int; };
-template <> struct ElemCode<double> { static constexpr int value = NumArray_Float64; };
-template <> struct ElemCode<NumArray_Complex> { static constexpr int value = NumArray_Complex128; };
-
-inline NumArray_Complex cplx(double re, double im) {
-    NumArray_Complex c;
-    c.re = re;
-    c.im = im;
-    return c;
-}
 
 /*
  * A fold over one line: init(x_0), then step(acc, x_i) for i = 1 .. N-1 in

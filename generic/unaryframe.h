@@ -15,6 +15,7 @@
 #ifndef OMBRIX_UNARYFRAME_H
 #define OMBRIX_UNARYFRAME_H
 
+#include "elemtypes.h"
 #include "ombrixInt.h"
 
 #include <cstddef>
@@ -25,11 +26,6 @@ namespace ombrix {
 namespace unary {
 
 struct Undefined {};
-
-template <class T> struct ElemCode;
-template <> struct ElemCode<NaWideInt> { static constexpr int value = NumArray_Int; };
-template <> struct ElemCode<double> { static constexpr int value = NumArray_Float64; };
-template <> struct ElemCode<NumArray_Complex> { static constexpr int value = NumArray_Complex128; };
 
 /* A routine maps the argument behind it into *out (a fresh object); 1 on failure. */
 typedef int (*Routine)(Tcl_Interp *interp, NumArrayIterator *it, const NumArrayInfo *info, Tcl_Obj **out);

@@ -8,21 +8,16 @@
  */
 
 #include "commands.h"
+#include "elemtypes.h"
 #include "unaryframe.h"
 
 #include <cmath>
 #include <cstdint>
 
+using ombrix::cplx;
 using ombrix::unary::Undefined;
 
 namespace {
-
-inline NumArray_Complex cplx(double re, double im) {
-    NumArray_Complex c;
-    c.re = re;
-    c.im = im;
-    return c;
-}
 
 /* Two's complement negation without the signed overflow of -INT32_MIN. */
 inline NaWideInt wrapNeg(NaWideInt x) {
