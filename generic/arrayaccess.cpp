@@ -62,13 +62,15 @@ template <class D, class S> void copyRows(NumArrayIterator &src, NumArrayIterato
 
 typedef void (*RowCopyFn)(NumArrayIterator &, NumArrayIterator &);
 
-/* Indexed by destination type * 3 + source type; null for a narrowing pair. */
-constexpr RowCopyFn rowCopyTable[9] = {
-    copyRows<NaWideInt, NaWideInt>, nullptr, nullptr,
-    copyRows<double, NaWideInt>, copyRows<double, double>, nullptr,
-    copyRows<NumArray_Complex, NaWideInt>, copyRows<NumArray_Complex, double>,
-    copyRows<NumArray_Complex, NumArray_Complex>,
+/* One row copy per (destination type, source type); none for a narrowing pair. */
+struct RowCopies {
+    typedef RowCopyFn Routine;
+    template <class D, class S> static constexpr bool defined = widens<D, S>;
+    template <class D, class S> static constexpr Routine loop = copyRows<D, S>;
+    template <class D, class S> static constexpr Routine stub = nullptr;
 };
+
+constexpr PairTable<RowCopyFn> rowCopyTable = pairTable<RowCopies>();
 
 RowCopyFn rowCopyFor(int dstType, int srcType) {
     if (!isElemType(dstType) || !isElemType(srcType)) return nullptr;

@@ -14,7 +14,7 @@ namespace ombrix {
 const char INCOMPATIBLE_OPERANDS[] = "incompatible operands";
 
 int binaryOperatorCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
-			  const BinaryLoop table[9]) {
+			  const PairTable<BinaryLoop> &table) {
     if (objc != 3) {
 	Tcl_WrongNumArgs(interp, 1, objv, "numarray1 numarray2");
 	return TCL_ERROR;

@@ -50,12 +50,24 @@ inline constexpr char INTEGER_DIVISION_BY_ZERO[] = "Integer division by zero";
 enum class Divisor { None, Left, Right };
 
 /*
+ * The element types an operation takes, on either side: all three, int and
+ * double, or int only.  The pairs outside are undefined for the operator.
+ */
+enum class Domain { All, Real, Int };
+
+template <class Op, class T>
+constexpr bool accepts = Op::domain == Domain::All
+    || (Op::domain == Domain::Real && !std::is_same<T, NumArray_Complex>::value)
+    || std::is_same<T, NaWideInt>::value;
+
+/*
  * Every family says whether its loops gain from vector instructions; one
  * that calls out of line per element (pow) does not.
  */
 
 /* Works in the common type and yields it. */
 struct Arithmetic {
+    static constexpr Domain domain = Domain::All;
     static constexpr bool vectorisable = true;
     static constexpr Divisor divisor = Divisor::None;
     template <class L, class R> using Work = CommonElem<L, R>;
@@ -64,6 +76,7 @@ struct Arithmetic {
 
 /* Works in the common type and yields int 0 or 1. */
 struct Predicate {
+    static constexpr Domain domain = Domain::All;
     static constexpr bool vectorisable = true;
     static constexpr Divisor divisor = Divisor::None;
     template <class L, class R> using Work = CommonElem<L, R>;
@@ -123,12 +136,14 @@ struct Ldivide : Arithmetic {
 
 /* Defined for two ints only. */
 struct Reminder : Arithmetic {
+    static constexpr Domain domain = Domain::Int;
     static constexpr Divisor divisor = Divisor::Right;
     static NaWideInt apply(NaWideInt l, NaWideInt r) { return intRemainder(l, r); }
 };
 
 /* Never yields int: two ints are raised as doubles. */
 struct Pow {
+    static constexpr Domain domain = Domain::All;
     static constexpr bool vectorisable = false;
     static constexpr Divisor divisor = Divisor::None;
     template <class L, class R>
@@ -148,16 +163,21 @@ struct Assign : Arithmetic {
 
 /* --- Comparison, equality, logic ----------------------------------------- */
 
-struct Greater : Predicate {
+/* Order is defined between ints and doubles only. */
+struct Ordering : Predicate {
+    static constexpr Domain domain = Domain::Real;
+};
+
+struct Greater : Ordering {
     template <class W> static NaWideInt apply(W l, W r) { return l > r; }
 };
-struct Lesser : Predicate {
+struct Lesser : Ordering {
     template <class W> static NaWideInt apply(W l, W r) { return l < r; }
 };
-struct GreaterEqual : Predicate {
+struct GreaterEqual : Ordering {
     template <class W> static NaWideInt apply(W l, W r) { return l >= r; }
 };
-struct LesserEqual : Predicate {
+struct LesserEqual : Ordering {
     template <class W> static NaWideInt apply(W l, W r) { return l <= r; }
 };
 
@@ -175,17 +195,25 @@ struct Unequal : Predicate {
 };
 
 struct And : Predicate {
+    static constexpr Domain domain = Domain::Int;
     static NaWideInt apply(NaWideInt l, NaWideInt r) { return (l != 0) & (r != 0); }
 };
 struct Or : Predicate {
+    static constexpr Domain domain = Domain::Int;
     static NaWideInt apply(NaWideInt l, NaWideInt r) { return (l | r) != 0; }
 };
 
-/* The selection keeps R whenever the comparison fails (NaN, equal zeros). */
-struct Min : Arithmetic {
+/*
+ * Ints and doubles only.  The selection keeps R whenever the comparison
+ * fails (NaN, equal zeros).
+ */
+struct Selection : Arithmetic {
+    static constexpr Domain domain = Domain::Real;
+};
+struct Min : Selection {
     template <class W> static W apply(W l, W r) { return l < r ? l : r; }
 };
-struct Max : Arithmetic {
+struct Max : Selection {
     template <class W> static W apply(W l, W r) { return l > r ? l : r; }
 };
 

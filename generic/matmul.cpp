@@ -397,19 +397,26 @@ void contract(const MatmulOperand &l, const MatmulOperand &r, int K, void *out) 
 
 typedef void (*BlockedFn)(Isa, const MatmulOperand &, const MatmulOperand &, int, void *);
 
-#define OMBRIX_PAIRS(fn, L) &fn<L, NaWideInt>, &fn<L, double>, &fn<L, NumArray_Complex>
-
-constexpr BlockedFn blockedTable[9] = {
-    OMBRIX_PAIRS(blockedContract, NaWideInt),
-    OMBRIX_PAIRS(blockedContract, double),
-    OMBRIX_PAIRS(blockedContract, NumArray_Complex),
+/* The loops of one walk, one per pair of element types (see elemtypes.h). */
+struct Contractions : EveryPair {
+    typedef MatmulContractFn Routine;
+    template <class L, class R> static constexpr Routine loop = contract<L, R>;
+};
+struct PlainContractions : EveryPair {
+    typedef MatmulContractFn Routine;
+    template <class L, class R> static constexpr Routine loop = plainContract<L, R>;
+};
+struct BlockedContractions : EveryPair {
+    typedef BlockedFn Routine;
+    template <class L, class R> static constexpr Routine loop = blockedContract<L, R>;
+};
+struct OuterProducts : EveryPair {
+    typedef MatmulOuterFn Routine;
+    template <class L, class R> static constexpr Routine loop = outerProduct<L, R>;
 };
 
-constexpr MatmulContractFn plainTable[9] = {
-    OMBRIX_PAIRS(plainContract, NaWideInt),
-    OMBRIX_PAIRS(plainContract, double),
-    OMBRIX_PAIRS(plainContract, NumArray_Complex),
-};
+constexpr PairTable<BlockedFn> blockedTable = pairTable<BlockedContractions>();
+constexpr PairTable<MatmulContractFn> plainTable = pairTable<PlainContractions>();
 
 } // namespace
 
@@ -431,7 +438,7 @@ const char *isaName(Isa isa) {
 
 void contractWith(int ltype, int rtype, Isa isa, bool plain, const MatmulOperand &left,
 		  const MatmulOperand &right, int K, void *out) {
-    const int pair = ltype * 3 + rtype;
+    const int pair = pairSlot(ltype, rtype);
     if (plain) {
 	plainTable[pair](left, right, K, out);
     } else {
@@ -441,16 +448,7 @@ void contractWith(int ltype, int rtype, Isa isa, bool plain, const MatmulOperand
 
 } // namespace matmul
 
-const MatmulContractFn NumArrayDotCmd_table[9] = {
-    OMBRIX_PAIRS(matmul::contract, NaWideInt),
-    OMBRIX_PAIRS(matmul::contract, double),
-    OMBRIX_PAIRS(matmul::contract, NumArray_Complex),
-};
-
-const MatmulOuterFn NumArrayDotCmd_outer_table[9] = {
-    OMBRIX_PAIRS(matmul::outerProduct, NaWideInt),
-    OMBRIX_PAIRS(matmul::outerProduct, double),
-    OMBRIX_PAIRS(matmul::outerProduct, NumArray_Complex),
-};
+const PairTable<MatmulContractFn> NumArrayDotCmd_table = pairTable<matmul::Contractions>();
+const PairTable<MatmulOuterFn> NumArrayDotCmd_outer_table = pairTable<matmul::OuterProducts>();
 
 } // namespace ombrix
