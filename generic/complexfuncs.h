@@ -18,6 +18,8 @@ NumArray_Complex NumArray_ComplexCos(NumArray_Complex z);
 NumArray_Complex NumArray_ComplexTan(NumArray_Complex z);
 NumArray_Complex NumArray_ComplexExp(NumArray_Complex z);
 NumArray_Complex NumArray_ComplexLog(NumArray_Complex z);
+NumArray_Complex NumArray_ComplexLog10(NumArray_Complex z);
+NumArray_Complex NumArray_ComplexSqrt(NumArray_Complex z);
 NumArray_Complex NumArray_ComplexPow(NumArray_Complex a, NumArray_Complex b);
 NumArray_Complex NumArray_ComplexSinh(NumArray_Complex z);
 NumArray_Complex NumArray_ComplexCosh(NumArray_Complex z);
