@@ -210,8 +210,6 @@ int prepareSolve(Tcl_Interp *interp, Tcl_Obj *aObj, Tcl_Obj *bObj, int type, con
     return 0;
 }
 
-} // namespace
-
 /*
  * The workers of "\\" for real and for complex operands: 0 with the solution
  * (a new object) in *result, or 1 with a message.
@@ -275,6 +273,8 @@ int solvezQRP(Tcl_Interp *interp, Tcl_Obj *aObj, Tcl_Obj *bObj, Tcl_Obj **result
     *result = x.release();
     return 0;
 }
+
+} // namespace
 
 int NumArrayDotCmd(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     if (objc != 3) {
