@@ -265,7 +265,7 @@ extern "C" int NumArraySetValue(NumArrayInfo *info, NumArraySharedBuffer *shared
 	return 0;
     case NumArray_Float64:
 	if (value.type == NumArray_Int) {
-	    fillRows<double>(info, sharedbuf, (double) value.value.Int);
+	    fillRows<double>(info, sharedbuf, widen<double>(value.value.Int));
 	} else if (value.type == NumArray_Float64) {
 	    fillRows<double>(info, sharedbuf, value.value.Double);
 	} else {
@@ -275,9 +275,9 @@ extern "C" int NumArraySetValue(NumArrayInfo *info, NumArraySharedBuffer *shared
     case NumArray_Complex128: {
 	NumArray_Complex c;
 	if (value.type == NumArray_Int) {
-	    c = NumArray_Complex{(double) value.value.Int, 0.0};
+	    c = widen<NumArray_Complex>(value.value.Int);
 	} else if (value.type == NumArray_Float64) {
-	    c = NumArray_Complex{value.value.Double, 0.0};
+	    c = widen<NumArray_Complex>(value.value.Double);
 	} else if (value.type == NumArray_Complex128) {
 	    c = value.value.Complex;
 	} else {

@@ -149,8 +149,11 @@ inline NumArray_Complex complexQuotient(NumArray_Complex l, NumArray_Complex r) 
  *   loop<T>              its routine there, an instantiation of its walk;
  *   stub<T>              the routine of a type it does not compute for.
  * Only the one chosen for a slot is instantiated.  A family defined for
- * every pair derives from EveryPair and needs no stub.
+ * every type or pair derives from EveryType or EveryPair and needs no stub.
  */
+struct EveryType {
+    template <class T> static constexpr bool defined = true;
+};
 struct EveryPair {
     template <class L, class R> static constexpr bool defined = true;
 };

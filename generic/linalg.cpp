@@ -70,25 +70,18 @@ void slabStarts(const NumArrayInfo *info, NumArraySharedBuffer *buf, int axis,
     }
 }
 
-void fillZero(void *data, int type, long long count) {
-    switch (type) {
-    case NumArray_Int: {
-	NaWideInt *p = static_cast<NaWideInt *>(data);
-	for (long long i = 0; i < count; i++) p[i] = 0;
-	break;
-    }
-    case NumArray_Float64: {
-	double *p = static_cast<double *>(data);
-	for (long long i = 0; i < count; i++) p[i] = 0.0;
-	break;
-    }
-    default: {
-	NumArray_Complex *p = static_cast<NumArray_Complex *>(data);
-	for (long long i = 0; i < count; i++) p[i] = {0.0, 0.0};
-	break;
-    }
-    }
+/* Sums of no terms: count elements of the result type, each its zero. */
+template <class T> void fillZero(void *data, long long count) {
+    T *p = static_cast<T *>(data);
+    for (long long i = 0; i < count; i++) p[i] = zeroOf<T>();
 }
+
+struct ZeroFills : EveryType {
+    typedef void (*Routine)(void *data, long long count);
+    template <class T> static constexpr Routine loop = fillZero<T>;
+};
+
+constexpr TypeTable<ZeroFills::Routine> zeroFills = typeTable<ZeroFills>();
 
 int matrixProduct(Tcl_Interp *interp, Tcl_Obj *leftObj, Tcl_Obj *rightObj) {
     NumArrayInfo *l = objInfo(leftObj), *r = objInfo(rightObj);
@@ -133,7 +126,7 @@ int matrixProduct(Tcl_Interp *interp, Tcl_Obj *leftObj, Tcl_Obj *rightObj) {
 	for (int k = 0; k < p - 1; k++) I *= l->dims[k];
 	for (int k = 1; k < q; k++) J *= r->dims[k];
 	if (K == 0) {
-	    fillZero(out, resType, I * J);
+	    zeroFills[resType](out, I * J);
 	} else {
 	    /* Both counts are bounded by the result's element count. */
 	    Workspace<const char *> rows(I), cols(J);

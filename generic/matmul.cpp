@@ -144,11 +144,8 @@ inline NaWideInt mul(NaWideInt a, NaWideInt b) { return wrapMul(a, b); }
 inline double mul(double a, double b) { return product(a, b); }
 inline NumArray_Complex mul(NumArray_Complex a, NumArray_Complex b) { return complexProduct(a, b); }
 
-inline NaWideInt add(NaWideInt a, NaWideInt b) { return wrapAdd(a, b); }
-inline double add(double a, double b) { return a + b; }
-inline NumArray_Complex add(NumArray_Complex a, NumArray_Complex b) {
-    return {a.re + b.re, a.im + b.im};
-}
+/* Sums as the element-wise "+" forms them; products rounded before their add. */
+template <class T> inline T add(T a, T b) { return Plus::apply(a, b); }
 
 /* --- The plain loops ------------------------------------------------------ */
 
