@@ -181,7 +181,8 @@ int binaryOperatorCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
     OMBRIX_EACH_PAIR(OMBRIX_BINARY_LOOP, CMD, OP)				\
     constexpr ombrix::PairTable<ombrix::BinaryLoop> CMD##_table =		\
 	ombrix::placeRoutines<ombrix::BinaryLoop, ombrix::PAIR_COUNT>(		\
-	    {OMBRIX_EACH_PAIR(OMBRIX_NAMED_SLOT, CMD)})
+	    {OMBRIX_EACH_PAIR(OMBRIX_NAMED_SLOT, CMD)});				\
+    static_assert(ombrix::everySlotFilled(CMD##_table), "an undefined pair holds its stub")
 
 /* The command function of an operator: the shared frame over its table. */
 #define OMBRIX_COMMAND(CMD)							\

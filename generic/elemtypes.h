@@ -212,6 +212,12 @@ constexpr std::array<Fn, N> placeRoutines(const NamedRoutine<Fn> (&named)[K]) {
     for (std::size_t k = 0; k < K; k++) table[named[k].slot] = named[k].routine;
     return table;
 }
+template <class Fn, std::size_t N> constexpr bool everySlotFilled(const std::array<Fn, N> &table) {
+    for (std::size_t k = 0; k < N; k++) {
+	if (table[k] == nullptr) return false;
+    }
+    return true;
+}
 #define OMBRIX_NAMED_SLOT(CMD, L, R)						\
     {ombrix::pairSlot(ombrix::ElemCode<L>::value, ombrix::ElemCode<R>::value), CMD##_loop_##L##_##R},
 
