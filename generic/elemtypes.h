@@ -83,8 +83,11 @@ constexpr bool widens = ElemCode<To>::value >= ElemCode<From>::value;
 /* --- Values --------------------------------------------------------------- */
 
 /* The complex number (re, im). */
-constexpr NumArray_Complex cplx(double re, double im) {
-    return NumArray_Complex{re, im};
+inline NumArray_Complex cplx(double re, double im) {
+    NumArray_Complex c;
+    c.re = re;
+    c.im = im;
+    return c;
 }
 
 /*
@@ -101,14 +104,17 @@ template <> struct Widen<double> {
     static double from(double v) { return v; }
 };
 template <> struct Widen<NumArray_Complex> {
-    static NumArray_Complex from(NaWideInt v) { return cplx((double) v, 0.0); }
-    static NumArray_Complex from(double v) { return cplx(v, 0.0); }
+    static NumArray_Complex from(NaWideInt v) { return {(double) v, 0.0}; }
+    static NumArray_Complex from(double v) { return {v, 0.0}; }
     static NumArray_Complex from(NumArray_Complex v) { return v; }
 };
 template <class W, class T> inline W widen(T v) { return Widen<W>::from(v); }
 
 /* The zero of a type, where sums start: 0, +0.0, (+0.0, +0.0). */
-template <class T> constexpr T zeroOf() { return T(); }
+template <class T> inline T zeroOf();
+template <> inline NaWideInt zeroOf<NaWideInt>() { return 0; }
+template <> inline double zeroOf<double>() { return 0.0; }
+template <> inline NumArray_Complex zeroOf<NumArray_Complex>() { return {0.0, 0.0}; }
 
 /* --- Complex arithmetic --------------------------------------------------- */
 
@@ -127,16 +133,20 @@ inline double product(double a, double b) {
 #endif
 }
 
-/* (ac - bd) + (ad + bc)i, each of the four products rounded on its own. */
+/*
+ * (ac - bd) + (ad + bc)i, each of the four products rounded on its own.
+ * The parts are formed in this order, the real part first (a braced list
+ * fixes the order; a function's arguments would not).
+ */
 inline NumArray_Complex complexProduct(NumArray_Complex l, NumArray_Complex r) {
-    return cplx(product(l.re, r.re) - product(l.im, r.im), product(l.re, r.im) + product(l.im, r.re));
+    return {product(l.re, r.re) - product(l.im, r.im), product(l.re, r.im) + product(l.im, r.re)};
 }
 
 /* ((ac + bd) + (bc - ad)i) / (c^2 + d^2): no scaling, no test for a zero divisor. */
 inline NumArray_Complex complexQuotient(NumArray_Complex l, NumArray_Complex r) {
     double den = product(r.re, r.re) + product(r.im, r.im);
-    return cplx((product(l.re, r.re) + product(l.im, r.im)) / den,
-		(product(l.im, r.re) - product(l.re, r.im)) / den);
+    return {(product(l.re, r.re) + product(l.im, r.im)) / den,
+	    (product(l.im, r.re) - product(l.re, r.im)) / den};
 }
 
 /* --- Dispatch tables ------------------------------------------------------ */

@@ -144,7 +144,7 @@ inline NaWideInt mul(NaWideInt a, NaWideInt b) { return wrapMul(a, b); }
 inline double mul(double a, double b) { return product(a, b); }
 inline NumArray_Complex mul(NumArray_Complex a, NumArray_Complex b) { return complexProduct(a, b); }
 
-/* Sums as the element-wise "+" forms them; products rounded before their add. */
+/* Sums as the element-wise "+" forms them. */
 template <class T> inline T add(T a, T b) { return Plus::apply(a, b); }
 
 /* --- The plain loops ------------------------------------------------------ */

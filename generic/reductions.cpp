@@ -52,7 +52,7 @@ template <> struct Sum<NumArray_Complex> {
     typedef NumArray_Complex Acc;
     typedef NumArray_Complex Res;
     static Acc init(NumArray_Complex x) { return x; }
-    static Acc step(Acc a, NumArray_Complex x) { return cplx(a.re + x.re, a.im + x.im); }
+    static Acc step(Acc a, NumArray_Complex x) { return {a.re + x.re, a.im + x.im}; }
     static Res finish(Acc a, int) { return a; }
 };
 
@@ -76,8 +76,8 @@ template <> struct Mean<NumArray_Complex> {
     typedef NumArray_Complex Acc;
     typedef NumArray_Complex Res;
     static Acc init(NumArray_Complex x) { return x; }
-    static Acc step(Acc a, NumArray_Complex x) { return cplx(a.re + x.re, a.im + x.im); }
-    static Res finish(Acc a, int n) { return cplx(a.re / (double) n, a.im / (double) n); }
+    static Acc step(Acc a, NumArray_Complex x) { return {a.re + x.re, a.im + x.im}; }
+    static Res finish(Acc a, int n) { return {a.re / (double) n, a.im / (double) n}; }
 };
 
 /*
