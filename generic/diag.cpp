@@ -23,7 +23,8 @@ const char UNKNOWN_DATATYPE[] = "Unknown datatype";
 const char DIMENSION_TOO_LARGE[] = "array too large: a dimension exceeds 2147483647";
 
 /* Square s x s matrix with the vector where row minus column equals k. */
-template <class T> void buildDiag(NumArrayInfo *vinfo, NumArraySharedBuffer *vbuf, T *dst, int s, int k) {
+template <class T> void buildDiag(NumArrayInfo *vinfo, NumArraySharedBuffer *vbuf, void *out, int s, int k) {
+    T *dst = static_cast<T *>(out);
     const T zero = zeroOf<T>();
     const long long total = (long long) s * s;
     for (long long i = 0; i < total; i++) dst[i] = zero;
@@ -40,11 +41,25 @@ template <class T> void buildDiag(NumArrayInfo *vinfo, NumArraySharedBuffer *vbu
 }
 
 /* Element i of the result is matrix element (r0 + i, c0 + i). */
-template <class T> void extractDiag(NumArrayIndex *index, T *dst, int len, int r0, int c0) {
+template <class T> void extractDiag(NumArrayIndex *index, void *out, int len, int r0, int c0) {
+    T *dst = static_cast<T *>(out);
     for (int i = 0; i < len; i++) {
 	dst[i] = *static_cast<const T *>(NumArrayIndex2DGetPtr(index, r0 + i, c0 + i));
     }
 }
+
+/* One of each per element type (see elemtypes.h). */
+struct DiagBuilds : EveryType {
+    typedef void (*Routine)(NumArrayInfo *vinfo, NumArraySharedBuffer *vbuf, void *out, int s, int k);
+    template <class T> static constexpr Routine loop = buildDiag<T>;
+};
+struct DiagExtracts : EveryType {
+    typedef void (*Routine)(NumArrayIndex *index, void *out, int len, int r0, int c0);
+    template <class T> static constexpr Routine loop = extractDiag<T>;
+};
+
+constexpr TypeTable<DiagBuilds::Routine> diagBuilds = typeTable<DiagBuilds>();
+constexpr TypeTable<DiagExtracts::Routine> diagExtracts = typeTable<DiagExtracts>();
 
 int diagOfVector(Tcl_Interp *interp, Tcl_Obj *obj, int k, Tcl_Obj **out) {
     NumArrayInfo *info = objInfo(obj);
@@ -73,18 +88,7 @@ int diagOfVector(Tcl_Interp *interp, Tcl_Obj *obj, int k, Tcl_Obj **out) {
     InfoGuard square(CreateNumArrayInfo(2, dims, info->type));
     NumArraySharedBuffer *buf = attemptSharedBuffer(interp, square->bufsize);
     if (buf == nullptr) return 1;
-    NumArraySharedBuffer *vbuf = objBuffer(obj);
-    switch (info->type) {
-    case NumArray_Int:
-	buildDiag(info, vbuf, static_cast<NaWideInt *>(buf->data), s, k);
-	break;
-    case NumArray_Float64:
-	buildDiag(info, vbuf, static_cast<double *>(buf->data), s, k);
-	break;
-    default:
-	buildDiag(info, vbuf, static_cast<NumArray_Complex *>(buf->data), s, k);
-	break;
-    }
+    diagBuilds[info->type](info, objBuffer(obj), buf->data, s, k);
     Tcl_Obj *result = Tcl_NewObj();
     NumArraySetInternalRep(result, buf, square.release());
     *out = result;
@@ -109,26 +113,14 @@ int diagOfMatrix(Tcl_Interp *interp, Tcl_Obj *obj, int k, Tcl_Obj **out) {
 	r0 = -k;
 	c0 = 0;
     }
-    NumArrayIndex index;
-    NumArrayIndexInit(info, objBuffer(obj), &index);
-    Tcl_Obj *result;
-    switch (info->type) {
-    case NumArray_Int:
-	result = NumArrayNewVector(info->type, len);
-	extractDiag(&index, static_cast<NaWideInt *>(objBuffer(result)->data), len, r0, c0);
-	break;
-    case NumArray_Float64:
-	result = NumArrayNewVector(info->type, len);
-	extractDiag(&index, static_cast<double *>(objBuffer(result)->data), len, r0, c0);
-	break;
-    case NumArray_Complex128:
-	result = NumArrayNewVector(info->type, len);
-	extractDiag(&index, static_cast<NumArray_Complex *>(objBuffer(result)->data), len, r0, c0);
-	break;
-    default:
+    if (!isElemType(info->type)) {
 	fail(interp, UNKNOWN_DATATYPE);
 	return 1;
     }
+    NumArrayIndex index;
+    NumArrayIndexInit(info, objBuffer(obj), &index);
+    Tcl_Obj *result = NumArrayNewVector(info->type, len);
+    diagExtracts[info->type](&index, objBuffer(result)->data, len, r0, c0);
     *out = result;
     return 0;
 }
