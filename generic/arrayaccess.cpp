@@ -9,6 +9,7 @@
  *	double -> complex with imaginary part 0.0.
  */
 
+#include "elemtypes.h"
 #include "ombrixInt.h"
 
 #include <cstring>
@@ -24,10 +25,6 @@ const char CANNOT_COPY[] = "Can't copy data";
 const char EXPECTED_SCALAR[] = "Expected scalar value";
 const char UNKNOWN_TYPE[] = "Unknown data type in array";
 
-void setStatic(Tcl_Interp *interp, const char *msg) {
-    if (interp) Tcl_SetResult(interp, (char *) msg, TCL_STATIC);
-}
-
 int convertArray(Tcl_Interp *interp, Tcl_Obj *obj) {
     return Tcl_ConvertToType(interp, obj, OmbrixNumArrayObjType) != TCL_OK;
 }
@@ -35,22 +32,6 @@ int convertArray(Tcl_Interp *interp, Tcl_Obj *obj) {
 inline bool isArray(Tcl_Obj *obj) {
     return hasType(obj, OmbrixNumArrayObjType);
 }
-
-/* --- Element conversions -------------------------------------------------- */
-
-template <class D, class S> struct Widen;
-template <class T> struct Widen<T, T> {
-    static T apply(T v) { return v; }
-};
-template <> struct Widen<double, NaWideInt> {
-    static double apply(NaWideInt v) { return (double) v; }
-};
-template <> struct Widen<NumArray_Complex, NaWideInt> {
-    static NumArray_Complex apply(NaWideInt v) { return NumArray_Complex{(double) v, 0.0}; }
-};
-template <> struct Widen<NumArray_Complex, double> {
-    static NumArray_Complex apply(double v) { return NumArray_Complex{v, 0.0}; }
-};
 
 /* --- Row copy ------------------------------------------------------------- */
 
@@ -70,46 +51,30 @@ template <class D, class S> void copyRows(NumArrayIterator &src, NumArrayIterato
 	    if constexpr (std::is_same<D, S>::value) {
 		std::memmove(d, s, (size_t) n * sizeof(S));
 	    } else {
-		for (int i = 0; i < n; i++) d[i] = Widen<D, S>::apply(s[i]);
+		for (int i = 0; i < n; i++) d[i] = widen<D>(s[i]);
 	    }
 	} else {
-	    for (int i = 0; i < n; i++) d[i * dp] = Widen<D, S>::apply(s[i * sp]);
+	    for (int i = 0; i < n; i++) d[i * dp] = widen<D>(s[i * sp]);
 	}
 	NumArrayIteratorAdvanceRow(&src);
     } while (NumArrayIteratorAdvanceRow(&dst) != nullptr);
 }
 
-/*
- * A view whose elements lie dense in row-major order from its first
- * element, judged from dims and pitches alone (the canonical flag of a
- * restricted view need not say so).
- */
-bool isDenseRowMajor(const NumArrayInfo *info, long long &count) {
-    long long expect = NumArrayType_SizeOf(info->type);
-    count = 1;
-    for (int k = info->nDim - 1; k >= 0; k--) {
-	const int d = info->dims[k];
-	count *= d;
-	if (d == 1) continue;
-	if (info->pitches[k] != expect) return false;
-	expect *= d;
-    }
-    return true;
-}
-
 typedef void (*RowCopyFn)(NumArrayIterator &, NumArrayIterator &);
 
-/* Indexed by destination type * 3 + source type; null for a narrowing pair. */
-constexpr RowCopyFn rowCopyTable[9] = {
-    copyRows<NaWideInt, NaWideInt>, nullptr, nullptr,
-    copyRows<double, NaWideInt>, copyRows<double, double>, nullptr,
-    copyRows<NumArray_Complex, NaWideInt>, copyRows<NumArray_Complex, double>,
-    copyRows<NumArray_Complex, NumArray_Complex>,
+/* One row copy per (destination type, source type); none for a narrowing pair. */
+struct RowCopies {
+    typedef RowCopyFn Routine;
+    template <class D, class S> static constexpr bool defined = widens<D, S>;
+    template <class D, class S> static constexpr Routine loop = copyRows<D, S>;
+    template <class D, class S> static constexpr Routine stub = nullptr;
 };
 
+constexpr PairTable<RowCopyFn> rowCopyTable = pairTable<RowCopies>();
+
 RowCopyFn rowCopyFor(int dstType, int srcType) {
-    if (dstType < 0 || dstType > 2 || srcType < 0 || srcType > 2) return nullptr;
-    return rowCopyTable[dstType * 3 + srcType];
+    if (!isElemType(dstType) || !isElemType(srcType)) return nullptr;
+    return rowCopyTable[pairSlot(dstType, srcType)];
 }
 
 /* --- Fill ----------------------------------------------------------------- */
@@ -172,9 +137,8 @@ extern "C" int NumArrayCopy(NumArrayInfo *srcinfo, NumArraySharedBuffer *srcbuf,
      * Two dense row-major views of one type are one block of memory each;
      * the caller guarantees that they hold the same elements.
      */
-    long long srcCount, dstCount;
-    if (srcinfo->type == destinfo->type && isDenseRowMajor(srcinfo, srcCount)
-	&& isDenseRowMajor(destinfo, dstCount) && srcCount == dstCount) {
+    const int srcCount = srcinfo->type == destinfo->type ? denseLength(srcinfo) : -1;
+    if (srcCount >= 0 && denseLength(destinfo) == srcCount) {
 	if (srcCount > 0) {
 	    const char *s = static_cast<const char *>(srcbuf->data) + srcinfo->offset;
 	    char *d = static_cast<char *>(destbuf->data) + destinfo->offset;
@@ -301,7 +265,7 @@ extern "C" int NumArraySetValue(NumArrayInfo *info, NumArraySharedBuffer *shared
 	return 0;
     case NumArray_Float64:
 	if (value.type == NumArray_Int) {
-	    fillRows<double>(info, sharedbuf, (double) value.value.Int);
+	    fillRows<double>(info, sharedbuf, widen<double>(value.value.Int));
 	} else if (value.type == NumArray_Float64) {
 	    fillRows<double>(info, sharedbuf, value.value.Double);
 	} else {
@@ -311,9 +275,9 @@ extern "C" int NumArraySetValue(NumArrayInfo *info, NumArraySharedBuffer *shared
     case NumArray_Complex128: {
 	NumArray_Complex c;
 	if (value.type == NumArray_Int) {
-	    c = NumArray_Complex{(double) value.value.Int, 0.0};
+	    c = widen<NumArray_Complex>(value.value.Int);
 	} else if (value.type == NumArray_Float64) {
-	    c = NumArray_Complex{value.value.Double, 0.0};
+	    c = widen<NumArray_Complex>(value.value.Double);
 	} else if (value.type == NumArray_Complex128) {
 	    c = value.value.Complex;
 	} else {

@@ -19,15 +19,6 @@ const char START_OUT_OF_BOUNDS[] = "Start index out of bounds";
 const char STOP_OUT_OF_BOUNDS[] = "Stop index out of bounds";
 const char ZERO_INCREMENT[] = "Zero increment in slice";
 
-void setStatic(Tcl_Interp *interp, const char *msg) {
-    if (interp) Tcl_SetResult(interp, (char *) msg, TCL_STATIC);
-}
-
-/* Wrapping 32-bit product: sizes beyond 32 bits are outside the design. */
-inline int mul32(int a, int b) {
-    return (int) ((unsigned int) a * (unsigned int) b);
-}
-
 /* One axis of a slice, resolved and checked. */
 struct AxisSlice {
     bool empty;		/* stop below start: nothing selected */

@@ -13,9 +13,13 @@
  *	succeeded, so a failing command leaves it as it was.
  */
 
+#include "elemtypes.h"
 #include "ombrixInt.h"
 #include "rowkernels.h"
 #include "commands.h"
+
+#include <array>
+#include <type_traits>
 
 using namespace ombrix;
 
@@ -105,61 +109,54 @@ int undefinedAssignment(Tcl_Interp *interp, NumArraySharedBuffer *, NumArrayInfo
     return 1;
 }
 
-} // namespace
+/* Raising in place is defined for double targets only. */
+template <class Op, class T> constexpr bool inPlace = true;
+template <class T> constexpr bool inPlace<Pow, T> = std::is_same<T, double>::value;
+
+/* The loops of one operator, one per (target type, value type) (see elemtypes.h). */
+template <class Op> struct AssignFamily {
+    typedef AssignLoop Routine;
+    template <class T, class V> static constexpr bool defined = inPlace<Op, T>;
+    template <class T, class V> static constexpr Routine loop = assignLoop<Op, T, V>;
+    template <class T, class V> static constexpr Routine stub = undefinedAssignment<T, V>;
+};
 
 /*
- * Named instantiations: NumArray<Op>AssignCmd_loop_<target>_<value>, in a
- * table of twelve slots indexed by target type * 3 + value type.  Slots of
- * a target narrower than its value, and the last three, stay empty: the
- * frame widens the target first.
+ * Twelve slots, indexed by target type * 3 + value type: the layout of the
+ * assignment tables reserves a row for a fourth target type (slots 9 to
+ * 11).  That row stays empty, and so do the slots of a target narrower
+ * than its value: the frame widens the target first, so it reaches
+ * neither.
  */
-#define OMBRIX_ASSIGN_LOOP(CMD, OP, TT, VT)					\
-    int CMD##_loop_##TT##_##VT(Tcl_Interp *interp, NumArraySharedBuffer *buf,	\
-			       NumArrayInfo *view, Tcl_Obj *value) {		\
-	return assignLoop<OP, TT, VT>(interp, buf, view, value);		\
+constexpr int ASSIGN_SLOTS = PAIR_COUNT + TYPE_COUNT;
+typedef std::array<AssignLoop, ASSIGN_SLOTS> AssignTable;
+
+/*
+ * The loops of an operator under their names,
+ * NumArray<Op>AssignCmd_loop_<target>_<value>, each the operator's routine
+ * for its pair, and their table NumArray<Op>AssignCmd_table.
+ */
+#define OMBRIX_ASSIGN_LOOP(CMD, OP, T, V)					\
+    int CMD##_loop_##T##_##V(Tcl_Interp *interp, NumArraySharedBuffer *buf,	\
+			     NumArrayInfo *view, Tcl_Obj *value) {		\
+	return pairRoutine<AssignFamily<OP>, T, V>()(interp, buf, view, value);	\
     }
-#define OMBRIX_ASSIGN_STUB(CMD, TT, VT)						\
-    int CMD##_loop_##TT##_##VT(Tcl_Interp *interp, NumArraySharedBuffer *buf,	\
-			       NumArrayInfo *view, Tcl_Obj *value) {		\
-	return undefinedAssignment<TT, VT>(interp, buf, view, value);		\
-    }
-#define OMBRIX_ASSIGN_TABLE(CMD)						\
-    constexpr AssignLoop CMD##_table[12] = {					\
-	CMD##_loop_NaWideInt_NaWideInt, nullptr, nullptr,			\
-	CMD##_loop_double_NaWideInt, CMD##_loop_double_double, nullptr,		\
-	CMD##_loop_NumArray_Complex_NaWideInt, CMD##_loop_NumArray_Complex_double, \
-	CMD##_loop_NumArray_Complex_NumArray_Complex,				\
-	nullptr, nullptr, nullptr}
-#define OMBRIX_ASSIGN_ALL(CMD, OP)						\
-    OMBRIX_ASSIGN_LOOP(CMD, OP, NaWideInt, NaWideInt)				\
-    OMBRIX_ASSIGN_LOOP(CMD, OP, double, NaWideInt)				\
-    OMBRIX_ASSIGN_LOOP(CMD, OP, double, double)					\
-    OMBRIX_ASSIGN_LOOP(CMD, OP, NumArray_Complex, NaWideInt)			\
-    OMBRIX_ASSIGN_LOOP(CMD, OP, NumArray_Complex, double)			\
-    OMBRIX_ASSIGN_LOOP(CMD, OP, NumArray_Complex, NumArray_Complex)		\
-    OMBRIX_ASSIGN_TABLE(CMD)
+#define OMBRIX_ASSIGNMENT_OPERATOR(CMD, OP)					\
+    OMBRIX_WIDENING_PAIRS(OMBRIX_ASSIGN_LOOP, CMD, OP)				\
+    constexpr AssignTable CMD##_table = placeRoutines<AssignLoop, ASSIGN_SLOTS>(	\
+	{OMBRIX_WIDENING_PAIRS(OMBRIX_NAMED_SLOT, CMD)})
 
-namespace {
-
-OMBRIX_ASSIGN_ALL(NumArraySetAssignCmd, Assign);
-OMBRIX_ASSIGN_ALL(NumArrayPlusAssignCmd, Plus);
-OMBRIX_ASSIGN_ALL(NumArrayMinusAssignCmd, Minus);
-OMBRIX_ASSIGN_ALL(NumArrayTimesAssignCmd, Times);
-OMBRIX_ASSIGN_ALL(NumArrayRdivideAssignCmd, Rdivide);
-OMBRIX_ASSIGN_ALL(NumArrayLdivideAssignCmd, Ldivide);
-
-/* Raising is defined for double targets only. */
-OMBRIX_ASSIGN_STUB(NumArrayPowAssignCmd, NaWideInt, NaWideInt)
-OMBRIX_ASSIGN_LOOP(NumArrayPowAssignCmd, Pow, double, NaWideInt)
-OMBRIX_ASSIGN_LOOP(NumArrayPowAssignCmd, Pow, double, double)
-OMBRIX_ASSIGN_STUB(NumArrayPowAssignCmd, NumArray_Complex, NaWideInt)
-OMBRIX_ASSIGN_STUB(NumArrayPowAssignCmd, NumArray_Complex, double)
-OMBRIX_ASSIGN_STUB(NumArrayPowAssignCmd, NumArray_Complex, NumArray_Complex)
-OMBRIX_ASSIGN_TABLE(NumArrayPowAssignCmd);
+OMBRIX_ASSIGNMENT_OPERATOR(NumArraySetAssignCmd, Assign);
+OMBRIX_ASSIGNMENT_OPERATOR(NumArrayPlusAssignCmd, Plus);
+OMBRIX_ASSIGNMENT_OPERATOR(NumArrayMinusAssignCmd, Minus);
+OMBRIX_ASSIGNMENT_OPERATOR(NumArrayTimesAssignCmd, Times);
+OMBRIX_ASSIGNMENT_OPERATOR(NumArrayRdivideAssignCmd, Rdivide);
+OMBRIX_ASSIGNMENT_OPERATOR(NumArrayLdivideAssignCmd, Ldivide);
+OMBRIX_ASSIGNMENT_OPERATOR(NumArrayPowAssignCmd, Pow);
 
 /* --- The frame ------------------------------------------------------------ */
 
-int assignmentCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], const AssignLoop table[12]) {
+int assignmentCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], const AssignTable &table) {
     if (objc != 3 && objc != 4) {
 	Tcl_WrongNumArgs(interp, 1, objv, "numarrayvar ?slicelist? numarray");
 	return TCL_ERROR;
@@ -213,7 +210,7 @@ int assignmentCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], const
 	Tcl_SetResult(interp, (char *) DIMENSION_MISMATCH, TCL_STATIC);
 	return TCL_ERROR;
     }
-    if (table[view->type * 3 + vi->type](interp, buf, view, value) != 0) return TCL_ERROR;
+    if (table[pairSlot(view->type, vi->type)](interp, buf, view, value) != 0) return TCL_ERROR;
 
     Tcl_InvalidateStringRep(target);
     Tcl_Obj *stored = Tcl_ObjSetVar2(interp, varName, nullptr, target, TCL_LEAVE_ERR_MSG);

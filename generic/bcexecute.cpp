@@ -71,10 +71,6 @@ struct Workspace {
     }
 };
 
-inline bool isScalar(const NumArrayInfo *info) {
-    return info->nDim == 1 && info->dims[0] == 1;
-}
-
 inline double execute1(int op, double a, double b) {
     switch (op) {
     case OP_ADD: return a + b;

@@ -14,7 +14,7 @@ namespace ombrix {
 const char INCOMPATIBLE_OPERANDS[] = "incompatible operands";
 
 int binaryOperatorCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
-			  const BinaryLoop table[9]) {
+			  const PairTable<BinaryLoop> &table) {
     if (objc != 3) {
 	Tcl_WrongNumArgs(interp, 1, objv, "numarray1 numarray2");
 	return TCL_ERROR;
@@ -23,7 +23,7 @@ int binaryOperatorCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
     if (Tcl_ConvertToType(interp, left, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
     if (Tcl_ConvertToType(interp, right, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
     Tcl_Obj *result = nullptr;
-    const int slot = objInfo(left)->type * 3 + objInfo(right)->type;
+    const int slot = pairSlot(objInfo(left)->type, objInfo(right)->type);
     if (table[slot](interp, left, right, &result) != 0) return TCL_ERROR;
     Tcl_SetObjResult(interp, result);
     return TCL_OK;

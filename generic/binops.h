@@ -3,9 +3,9 @@
  *
  *	The walk of the two-operand element-wise operators, written once and
  *	instantiated per operation and pair of element types, the undefined-pair
- *	stub, the shared command frame and the macros that give the
- *	instantiations their names and gather them in dispatch tables.  Private
- *	to binops*.cpp.
+ *	stub, the shared command frame and the macro that gives the routines of
+ *	an operator their names and gathers them in its dispatch table.
+ *	Private to binops*.cpp.
  *
  *	Invariants of every loop: the result is a fresh canonical array that
  *	never shares a buffer with an operand; the i-th element visited is the
@@ -16,6 +16,7 @@
 #ifndef OMBRIX_BINOPS_H
 #define OMBRIX_BINOPS_H
 
+#include "elemtypes.h"
 #include "ombrixInt.h"
 #include "rowkernels.h"
 
@@ -153,70 +154,35 @@ int undefinedPair(Tcl_Interp *interp, Tcl_Obj *, Tcl_Obj *, Tcl_Obj **) {
     return 1;
 }
 
+/* The loops of one operator, one per pair of element types (see elemtypes.h). */
+template <class Op> struct BinaryFamily {
+    typedef BinaryLoop Routine;
+    template <class L, class R> static constexpr bool defined = accepts<Op, L> && accepts<Op, R>;
+    template <class L, class R> static constexpr Routine loop = binaryLoop<Op, L, R>;
+    template <class L, class R> static constexpr Routine stub = undefinedPair<L, R>;
+};
+
 /* The frame of all binary operator commands. */
 int binaryOperatorCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
-			  const BinaryLoop table[9]);
+			  const PairTable<BinaryLoop> &table);
 
 } // namespace ombrix
 
 /*
- * Named instantiations.  A loop is NumArray<Op>Cmd_loop_<left>_<right>, its
- * table NumArray<Op>Cmd_table, slot left type * 3 + right type.
+ * The loops of an operator under their names, NumArray<Op>Cmd_loop_<left>_<right>,
+ * each the operator's routine for its pair (the walk, or the stub of an
+ * undefined pair), and their table NumArray<Op>Cmd_table.
  */
-#define OMBRIX_LOOP(CMD, OP, LT, RT)						\
-    int CMD##_loop_##LT##_##RT(Tcl_Interp *interp, Tcl_Obj *l, Tcl_Obj *r, Tcl_Obj **res) { \
-	return ombrix::binaryLoop<ombrix::OP, LT, RT>(interp, l, r, res);	\
+#define OMBRIX_BINARY_LOOP(CMD, OP, L, R)					\
+    int CMD##_loop_##L##_##R(Tcl_Interp *interp, Tcl_Obj *l, Tcl_Obj *r, Tcl_Obj **res) { \
+	return ombrix::pairRoutine<ombrix::BinaryFamily<ombrix::OP>, L, R>()(interp, l, r, res); \
     }
-#define OMBRIX_STUB(CMD, LT, RT)						\
-    int CMD##_loop_##LT##_##RT(Tcl_Interp *interp, Tcl_Obj *l, Tcl_Obj *r, Tcl_Obj **res) { \
-	return ombrix::undefinedPair<LT, RT>(interp, l, r, res);		\
-    }
-#define OMBRIX_TABLE(CMD)							\
-    constexpr ombrix::BinaryLoop CMD##_table[9] = {				\
-	CMD##_loop_NaWideInt_NaWideInt, CMD##_loop_NaWideInt_double,		\
-	CMD##_loop_NaWideInt_NumArray_Complex, CMD##_loop_double_NaWideInt,	\
-	CMD##_loop_double_double, CMD##_loop_double_NumArray_Complex,		\
-	CMD##_loop_NumArray_Complex_NaWideInt, CMD##_loop_NumArray_Complex_double, \
-	CMD##_loop_NumArray_Complex_NumArray_Complex}
-
-/* Defined for all nine pairs. */
-#define OMBRIX_ALL_PAIRS(CMD, OP)						\
-    OMBRIX_LOOP(CMD, OP, NaWideInt, NaWideInt)					\
-    OMBRIX_LOOP(CMD, OP, NaWideInt, double)					\
-    OMBRIX_LOOP(CMD, OP, NaWideInt, NumArray_Complex)				\
-    OMBRIX_LOOP(CMD, OP, double, NaWideInt)					\
-    OMBRIX_LOOP(CMD, OP, double, double)					\
-    OMBRIX_LOOP(CMD, OP, double, NumArray_Complex)				\
-    OMBRIX_LOOP(CMD, OP, NumArray_Complex, NaWideInt)				\
-    OMBRIX_LOOP(CMD, OP, NumArray_Complex, double)				\
-    OMBRIX_LOOP(CMD, OP, NumArray_Complex, NumArray_Complex)			\
-    OMBRIX_TABLE(CMD)
-
-/* Defined for the four pairs of int and double; complex is undefined. */
-#define OMBRIX_REAL_PAIRS(CMD, OP)						\
-    OMBRIX_LOOP(CMD, OP, NaWideInt, NaWideInt)					\
-    OMBRIX_LOOP(CMD, OP, NaWideInt, double)					\
-    OMBRIX_STUB(CMD, NaWideInt, NumArray_Complex)				\
-    OMBRIX_LOOP(CMD, OP, double, NaWideInt)					\
-    OMBRIX_LOOP(CMD, OP, double, double)					\
-    OMBRIX_STUB(CMD, double, NumArray_Complex)					\
-    OMBRIX_STUB(CMD, NumArray_Complex, NaWideInt)				\
-    OMBRIX_STUB(CMD, NumArray_Complex, double)					\
-    OMBRIX_STUB(CMD, NumArray_Complex, NumArray_Complex)			\
-    OMBRIX_TABLE(CMD)
-
-/* Defined for two ints only. */
-#define OMBRIX_INT_PAIR(CMD, OP)						\
-    OMBRIX_LOOP(CMD, OP, NaWideInt, NaWideInt)					\
-    OMBRIX_STUB(CMD, NaWideInt, double)						\
-    OMBRIX_STUB(CMD, NaWideInt, NumArray_Complex)				\
-    OMBRIX_STUB(CMD, double, NaWideInt)						\
-    OMBRIX_STUB(CMD, double, double)						\
-    OMBRIX_STUB(CMD, double, NumArray_Complex)					\
-    OMBRIX_STUB(CMD, NumArray_Complex, NaWideInt)				\
-    OMBRIX_STUB(CMD, NumArray_Complex, double)					\
-    OMBRIX_STUB(CMD, NumArray_Complex, NumArray_Complex)			\
-    OMBRIX_TABLE(CMD)
+#define OMBRIX_BINARY_OPERATOR(CMD, OP)						\
+    OMBRIX_EACH_PAIR(OMBRIX_BINARY_LOOP, CMD, OP)				\
+    constexpr ombrix::PairTable<ombrix::BinaryLoop> CMD##_table =		\
+	ombrix::placeRoutines<ombrix::BinaryLoop, ombrix::PAIR_COUNT>(		\
+	    {OMBRIX_EACH_PAIR(OMBRIX_NAMED_SLOT, CMD)});				\
+    static_assert(ombrix::everySlotFilled(CMD##_table), "an undefined pair holds its stub")
 
 /* The command function of an operator: the shared frame over its table. */
 #define OMBRIX_COMMAND(CMD)							\

@@ -11,9 +11,9 @@
 
 namespace {
 
-OMBRIX_ALL_PAIRS(NumArrayPlusCmd, Plus);
-OMBRIX_ALL_PAIRS(NumArrayMinusCmd, Minus);
-OMBRIX_ALL_PAIRS(NumArrayTimesCmd, Times);
+OMBRIX_BINARY_OPERATOR(NumArrayPlusCmd, Plus);
+OMBRIX_BINARY_OPERATOR(NumArrayMinusCmd, Minus);
+OMBRIX_BINARY_OPERATOR(NumArrayTimesCmd, Times);
 
 } // namespace
 

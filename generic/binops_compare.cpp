@@ -11,12 +11,12 @@
 
 namespace {
 
-OMBRIX_REAL_PAIRS(NumArrayGreaterCmd, Greater);
-OMBRIX_REAL_PAIRS(NumArrayLesserCmd, Lesser);
-OMBRIX_REAL_PAIRS(NumArrayGreaterEqualCmd, GreaterEqual);
-OMBRIX_REAL_PAIRS(NumArrayLesserEqualCmd, LesserEqual);
-OMBRIX_ALL_PAIRS(NumArrayEqualCmd, Equal);
-OMBRIX_ALL_PAIRS(NumArrayUnequalCmd, Unequal);
+OMBRIX_BINARY_OPERATOR(NumArrayGreaterCmd, Greater);
+OMBRIX_BINARY_OPERATOR(NumArrayLesserCmd, Lesser);
+OMBRIX_BINARY_OPERATOR(NumArrayGreaterEqualCmd, GreaterEqual);
+OMBRIX_BINARY_OPERATOR(NumArrayLesserEqualCmd, LesserEqual);
+OMBRIX_BINARY_OPERATOR(NumArrayEqualCmd, Equal);
+OMBRIX_BINARY_OPERATOR(NumArrayUnequalCmd, Unequal);
 
 } // namespace
 

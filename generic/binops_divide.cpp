@@ -11,10 +11,10 @@
 
 namespace {
 
-OMBRIX_ALL_PAIRS(NumArrayRdivideCmd, Rdivide);
-OMBRIX_ALL_PAIRS(NumArrayLdivideCmd, Ldivide);
-OMBRIX_INT_PAIR(NumArrayReminderCmd, Reminder);
-OMBRIX_ALL_PAIRS(NumArrayPowCmd, Pow);
+OMBRIX_BINARY_OPERATOR(NumArrayRdivideCmd, Rdivide);
+OMBRIX_BINARY_OPERATOR(NumArrayLdivideCmd, Ldivide);
+OMBRIX_BINARY_OPERATOR(NumArrayReminderCmd, Reminder);
+OMBRIX_BINARY_OPERATOR(NumArrayPowCmd, Pow);
 
 } // namespace
 

@@ -12,10 +12,10 @@
 
 namespace {
 
-OMBRIX_INT_PAIR(NumArrayAndCmd, And);
-OMBRIX_INT_PAIR(NumArrayOrCmd, Or);
-OMBRIX_REAL_PAIRS(NumArrayMinCmd, Min);
-OMBRIX_REAL_PAIRS(NumArrayMaxCmd, Max);
+OMBRIX_BINARY_OPERATOR(NumArrayAndCmd, And);
+OMBRIX_BINARY_OPERATOR(NumArrayOrCmd, Or);
+OMBRIX_BINARY_OPERATOR(NumArrayMinCmd, Min);
+OMBRIX_BINARY_OPERATOR(NumArrayMaxCmd, Max);
 
 } // namespace
 

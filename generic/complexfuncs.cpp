@@ -7,13 +7,19 @@
  */
 
 #include "complexfuncs.h"
+#include "elemtypes.h"
 
 #include <cmath>
+
+using ombrix::cplx;
 
 namespace {
 
 /* The double nearest to pi/2. */
 const double HALF_PI = 1.5707963267948966;
+
+/* ln 10, the divisor that turns the angle of a natural logarithm into base 10. */
+const double LN_10 = 2.302585092994045684;
 
 } // namespace
 
@@ -39,6 +45,20 @@ NumArray_Complex NumArray_ComplexExp(NumArray_Complex z) {
 
 NumArray_Complex NumArray_ComplexLog(NumArray_Complex z) {
     return cplx(std::log(std::hypot(z.re, z.im)), std::atan2(z.im, z.re));
+}
+
+/* A positive real argument gives exactly log10 of it, as a real element does. */
+NumArray_Complex NumArray_ComplexLog10(NumArray_Complex z) {
+    return cplx(std::log10(std::hypot(z.re, z.im)), std::atan2(z.im, z.re) / LN_10);
+}
+
+/* The principal root; an imaginary part of -0.0 or NaN counts as not negative. */
+NumArray_Complex NumArray_ComplexSqrt(NumArray_Complex z) {
+    double r = std::hypot(z.re, z.im);
+    double re = std::sqrt((z.re + r) * 0.5);
+    double im = std::sqrt((r - z.re) * 0.5);
+    if (z.im < 0.0) im = -im;
+    return cplx(re, im);
 }
 
 NumArray_Complex NumArray_ComplexPow(NumArray_Complex a, NumArray_Complex b) {

@@ -13,19 +13,13 @@
 
 #include "ombrixapi.h"
 
-/* The complex number (re, im). */
-inline NumArray_Complex cplx(double re, double im) {
-    NumArray_Complex c;
-    c.re = re;
-    c.im = im;
-    return c;
-}
-
 NumArray_Complex NumArray_ComplexSin(NumArray_Complex z);
 NumArray_Complex NumArray_ComplexCos(NumArray_Complex z);
 NumArray_Complex NumArray_ComplexTan(NumArray_Complex z);
 NumArray_Complex NumArray_ComplexExp(NumArray_Complex z);
 NumArray_Complex NumArray_ComplexLog(NumArray_Complex z);
+NumArray_Complex NumArray_ComplexLog10(NumArray_Complex z);
+NumArray_Complex NumArray_ComplexSqrt(NumArray_Complex z);
 NumArray_Complex NumArray_ComplexPow(NumArray_Complex a, NumArray_Complex b);
 NumArray_Complex NumArray_ComplexSinh(NumArray_Complex z);
 NumArray_Complex NumArray_ComplexCosh(NumArray_Complex z);

@@ -133,15 +133,13 @@ int eigReal(Tcl_Interp *interp, Tcl_Obj *matrix, int n, Tcl_Obj **values, Tcl_Ob
     return 0;
 }
 
-} // namespace
+const char NOT_FINITE[] = "Eigendecomposition is only defined for finite matrix elements";
 
 /*
  * The eigenvalues, and for eig (vectors given) the right eigenvectors, of
  * the matrix.  0 with new objects in the out-arguments, or 1 with a
  * message.
  */
-const char NOT_FINITE[] = "Eigendecomposition is only defined for finite matrix elements";
-
 int doEig(Tcl_Interp *interp, Tcl_Obj *matrix, Tcl_Obj **values, Tcl_Obj **vectors) {
     NumArrayInfo *info = NumArrayGetInfoFromObj(interp, matrix);
     if (info == nullptr) return 1;
@@ -163,6 +161,8 @@ int doEig(Tcl_Interp *interp, Tcl_Obj *matrix, Tcl_Obj **values, Tcl_Obj **vecto
     if (info->type == NumArray_Complex128) return eigComplex(interp, matrix, n, values, vectors);
     return eigReal(interp, matrix, n, values, vectors);
 }
+
+} // namespace
 
 int NumArrayEigCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     if (objc != 2) {

@@ -25,10 +25,6 @@ const char GET_OUT_OF_BOUNDS[] = "Index out of bounds";
 const char SET_DIMENSION_MISMATCH[] = "Dimension mismatch.";
 const char SET_OUT_OF_RANGE[] = "Index out of range.";
 
-void setStatic(Tcl_Interp *interp, const char *msg) {
-    Tcl_SetResult(interp, (char *) msg, TCL_STATIC);
-}
-
 int unknownType(Tcl_Interp *interp, int type) {
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("Error: unknown data type %d", type));
     return TCL_ERROR;

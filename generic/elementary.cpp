@@ -17,23 +17,6 @@
 
 namespace {
 
-/* ln 10, the divisor that turns the angle of a natural logarithm into base 10. */
-const double LN_10 = 2.302585092994045684;
-
-/* The principal root; an imaginary part of -0.0 or NaN counts as not negative. */
-NumArray_Complex complexSqrt(NumArray_Complex z) {
-    double r = std::hypot(z.re, z.im);
-    double re = std::sqrt((z.re + r) * 0.5);
-    double im = std::sqrt((r - z.re) * 0.5);
-    if (z.im < 0.0) im = -im;
-    return cplx(re, im);
-}
-
-/* A positive real argument gives exactly log10 of it, as a real element does. */
-NumArray_Complex complexLog10(NumArray_Complex z) {
-    return cplx(std::log10(std::hypot(z.re, z.im)), std::atan2(z.im, z.re) / LN_10);
-}
-
 /* Real f of the math library, complex c of the package. */
 template <double (*f)(double), NumArray_Complex (*c)(NumArray_Complex)> struct Elementary {
     static double apply(NaWideInt x) { return f((double) x); }
@@ -59,10 +42,10 @@ double realAsinh(double x) { return std::asinh(x); }
 double realAcosh(double x) { return std::acosh(x); }
 double realAtanh(double x) { return std::atanh(x); }
 
-using Sqrt = Elementary<realSqrt, complexSqrt>;
+using Sqrt = Elementary<realSqrt, NumArray_ComplexSqrt>;
 using Exp = Elementary<realExp, NumArray_ComplexExp>;
 using Log = Elementary<realLog, NumArray_ComplexLog>;
-using Log10 = Elementary<realLog10, complexLog10>;
+using Log10 = Elementary<realLog10, NumArray_ComplexLog10>;
 using Sin = Elementary<realSin, NumArray_ComplexSin>;
 using Cos = Elementary<realCos, NumArray_ComplexCos>;
 using Tan = Elementary<realTan, NumArray_ComplexTan>;

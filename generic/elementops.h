@@ -1,10 +1,10 @@
 /*
  * elementops.h --
  *
- *	Element types as C++ types and the element operations shared by the
- *	binary operators (binops) and the assignment operators (assignops).
- *	An operation says what happens to one pair of elements and nothing
- *	else; the walks over arrays are written once elsewhere.
+ *	The element operations shared by the binary operators (binops) and the
+ *	assignment operators (assignops).  An operation says what happens to one
+ *	pair of elements and nothing else; the walks over arrays are written
+ *	once elsewhere.
  *
  *	Every operation works on one type W, the common type of the pair (an
  *	int meeting a double becomes that double; a real meeting a complex
@@ -17,6 +17,7 @@
 
 #include "ombrixapi.h"
 #include "complexfuncs.h"
+#include "elemtypes.h"
 
 #include <cmath>
 #include <cstdint>
@@ -24,46 +25,7 @@
 
 namespace ombrix {
 
-/* --- Element types ------------------------------------------------------- */
-
-template <class T> struct ElemCode;
-template <> struct ElemCode<NaWideInt> { static constexpr int value = NumArray_Int; };
-template <> struct ElemCode<double> { static constexpr int value = NumArray_Float64; };
-template <> struct ElemCode<NumArray_Complex> { static constexpr int value = NumArray_Complex128; };
-
-/* The wider of two element types (int < double < complex). */
-template <class A, class B>
-using CommonElem = std::conditional_t<(ElemCode<A>::value >= ElemCode<B>::value), A, B>;
-
-/* Widening of an element to the working type W; the identity when equal. */
-template <class W> struct Widen;
-template <> struct Widen<NaWideInt> {
-    static NaWideInt from(NaWideInt v) { return v; }
-};
-template <> struct Widen<double> {
-    static double from(NaWideInt v) { return (double) v; }
-    static double from(double v) { return v; }
-};
-template <> struct Widen<NumArray_Complex> {
-    static NumArray_Complex from(NaWideInt v) { return {(double) v, 0.0}; }
-    static NumArray_Complex from(double v) { return {v, 0.0}; }
-    static NumArray_Complex from(NumArray_Complex v) { return v; }
-};
-template <class W, class T> inline W widen(T v) { return Widen<W>::from(v); }
-
-/*
- * A product rounded on its own.  The barrier keeps the vectoriser from
- * fusing it with the following sum (GCC turns an interleaved complex
- * product into fused multiply-adds on FMA targets even under
- * -ffp-contract=off).
- */
-inline double product(double a, double b) {
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-    return __builtin_assoc_barrier(a * b);
-#else
-    return a * b;
-#endif
-}
+/* --- Int arithmetic -------------------------------------------------------- */
 
 /* 32-bit two's-complement arithmetic that wraps instead of overflowing. */
 inline NaWideInt wrapAdd(NaWideInt a, NaWideInt b) { return (NaWideInt) ((uint32_t) a + (uint32_t) b); }
@@ -79,12 +41,6 @@ inline NaWideInt intRemainder(NaWideInt n, NaWideInt d) {
     return d == -1 ? 0 : n % d;
 }
 
-inline NumArray_Complex complexQuotient(NumArray_Complex l, NumArray_Complex r) {
-    double den = product(r.re, r.re) + product(r.im, r.im);
-    return {(product(l.re, r.re) + product(l.im, r.im)) / den,
-	    (product(l.im, r.re) - product(l.re, r.im)) / den};
-}
-
 /* --- Operation families -------------------------------------------------- */
 
 /* The one failure of an element operation. */
@@ -94,12 +50,24 @@ inline constexpr char INTEGER_DIVISION_BY_ZERO[] = "Integer division by zero";
 enum class Divisor { None, Left, Right };
 
 /*
+ * The element types an operation takes, on either side: all three, int and
+ * double, or int only.  The pairs outside are undefined for the operator.
+ */
+enum class Domain { All, Real, Int };
+
+template <class Op, class T>
+constexpr bool accepts = Op::domain == Domain::All
+    || (Op::domain == Domain::Real && !std::is_same<T, NumArray_Complex>::value)
+    || std::is_same<T, NaWideInt>::value;
+
+/*
  * Every family says whether its loops gain from vector instructions; one
  * that calls out of line per element (pow) does not.
  */
 
 /* Works in the common type and yields it. */
 struct Arithmetic {
+    static constexpr Domain domain = Domain::All;
     static constexpr bool vectorisable = true;
     static constexpr Divisor divisor = Divisor::None;
     template <class L, class R> using Work = CommonElem<L, R>;
@@ -108,6 +76,7 @@ struct Arithmetic {
 
 /* Works in the common type and yields int 0 or 1. */
 struct Predicate {
+    static constexpr Domain domain = Domain::All;
     static constexpr bool vectorisable = true;
     static constexpr Divisor divisor = Divisor::None;
     template <class L, class R> using Work = CommonElem<L, R>;
@@ -141,8 +110,7 @@ struct Times : Arithmetic {
     static NaWideInt apply(NaWideInt l, NaWideInt r) { return wrapMul(l, r); }
     static double apply(double l, double r) { return l * r; }
     static NumArray_Complex apply(NumArray_Complex l, NumArray_Complex r) {
-	return {product(l.re, r.re) - product(l.im, r.im),
-		product(l.re, r.im) + product(l.im, r.re)};
+	return complexProduct(l, r);
     }
 };
 
@@ -168,12 +136,14 @@ struct Ldivide : Arithmetic {
 
 /* Defined for two ints only. */
 struct Reminder : Arithmetic {
+    static constexpr Domain domain = Domain::Int;
     static constexpr Divisor divisor = Divisor::Right;
     static NaWideInt apply(NaWideInt l, NaWideInt r) { return intRemainder(l, r); }
 };
 
 /* Never yields int: two ints are raised as doubles. */
 struct Pow {
+    static constexpr Domain domain = Domain::All;
     static constexpr bool vectorisable = false;
     static constexpr Divisor divisor = Divisor::None;
     template <class L, class R>
@@ -193,16 +163,21 @@ struct Assign : Arithmetic {
 
 /* --- Comparison, equality, logic ----------------------------------------- */
 
-struct Greater : Predicate {
+/* Order is defined between ints and doubles only. */
+struct Ordering : Predicate {
+    static constexpr Domain domain = Domain::Real;
+};
+
+struct Greater : Ordering {
     template <class W> static NaWideInt apply(W l, W r) { return l > r; }
 };
-struct Lesser : Predicate {
+struct Lesser : Ordering {
     template <class W> static NaWideInt apply(W l, W r) { return l < r; }
 };
-struct GreaterEqual : Predicate {
+struct GreaterEqual : Ordering {
     template <class W> static NaWideInt apply(W l, W r) { return l >= r; }
 };
-struct LesserEqual : Predicate {
+struct LesserEqual : Ordering {
     template <class W> static NaWideInt apply(W l, W r) { return l <= r; }
 };
 
@@ -220,17 +195,25 @@ struct Unequal : Predicate {
 };
 
 struct And : Predicate {
+    static constexpr Domain domain = Domain::Int;
     static NaWideInt apply(NaWideInt l, NaWideInt r) { return (l != 0) & (r != 0); }
 };
 struct Or : Predicate {
+    static constexpr Domain domain = Domain::Int;
     static NaWideInt apply(NaWideInt l, NaWideInt r) { return (l | r) != 0; }
 };
 
-/* The selection keeps R whenever the comparison fails (NaN, equal zeros). */
-struct Min : Arithmetic {
+/*
+ * Ints and doubles only.  The selection keeps R whenever the comparison
+ * fails (NaN, equal zeros).
+ */
+struct Selection : Arithmetic {
+    static constexpr Domain domain = Domain::Real;
+};
+struct Min : Selection {
     template <class W> static W apply(W l, W r) { return l < r ? l : r; }
 };
-struct Max : Arithmetic {
+struct Max : Selection {
     template <class W> static W apply(W l, W r) { return l > r ? l : r; }
 };
 

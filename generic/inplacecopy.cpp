@@ -48,11 +48,6 @@ void addInPlace(double *__restrict t, const double *__restrict s, long long n) {
     for (; i < n; i++) t[i] = t[i] + s[i];
 }
 
-int fail(Tcl_Interp *interp, const char *msg) {
-    Tcl_SetResult(interp, (char *) msg, TCL_STATIC);
-    return TCL_ERROR;
-}
-
 int inPlaceCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], Work work) {
     if (objc != 3) {
 	Tcl_WrongNumArgs(interp, 1, objv, USAGE);

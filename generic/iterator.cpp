@@ -35,11 +35,6 @@ inline bool hasNoElements(const NumArrayInfo *info) {
     return false;
 }
 
-/* Byte distance of (n) steps of (pitch), formed in 32-bit arithmetic. */
-inline int mul32(int n, int pitch) {
-    return (int) ((unsigned int) n * (unsigned int) pitch);
-}
-
 /*
  * The common part of both walk orders.  rowMajor takes the axes from the
  * last to the first (last index fastest), otherwise from the first to the

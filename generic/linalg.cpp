@@ -10,6 +10,7 @@
 
 #include "ombrixInt.h"
 #include "commands.h"
+#include "elemtypes.h"
 #include "lapack.h"
 #include "matmul.h"
 
@@ -32,19 +33,10 @@ const char MATRIX_POW_NOT_IMPLEMENTED[] = "Matrix power operator not implemented
 const char RANK_DEFICIENT[] = "Warning: Matrix is rank deficient, ncol = %ld, rank = %ld\n";
 const char CANT_COPY[] = "Can't copy data";
 
-int fail(Tcl_Interp *interp, const char *msg) {
-    Tcl_SetResult(interp, (char *) msg, TCL_STATIC);
-    return TCL_ERROR;
-}
-
 int convertBoth(Tcl_Interp *interp, Tcl_Obj *const objv[]) {
     if (Tcl_ConvertToType(interp, objv[1], &NumArrayTclType) != TCL_OK) return TCL_ERROR;
     if (Tcl_ConvertToType(interp, objv[2], &NumArrayTclType) != TCL_OK) return TCL_ERROR;
     return TCL_OK;
-}
-
-inline bool isScalar(const NumArrayInfo *info) {
-    return info->nDim == 1 && info->dims[0] == 1;
 }
 
 /*
@@ -78,33 +70,26 @@ void slabStarts(const NumArrayInfo *info, NumArraySharedBuffer *buf, int axis,
     }
 }
 
-void fillZero(void *data, int type, long long count) {
-    switch (type) {
-    case NumArray_Int: {
-	NaWideInt *p = static_cast<NaWideInt *>(data);
-	for (long long i = 0; i < count; i++) p[i] = 0;
-	break;
-    }
-    case NumArray_Float64: {
-	double *p = static_cast<double *>(data);
-	for (long long i = 0; i < count; i++) p[i] = 0.0;
-	break;
-    }
-    default: {
-	NumArray_Complex *p = static_cast<NumArray_Complex *>(data);
-	for (long long i = 0; i < count; i++) p[i] = {0.0, 0.0};
-	break;
-    }
-    }
+/* Sums of no terms: count elements of the result type, each its zero. */
+template <class T> void fillZero(void *data, long long count) {
+    T *p = static_cast<T *>(data);
+    for (long long i = 0; i < count; i++) p[i] = zeroOf<T>();
 }
+
+struct ZeroFills : EveryType {
+    typedef void (*Routine)(void *data, long long count);
+    template <class T> static constexpr Routine loop = fillZero<T>;
+};
+
+constexpr TypeTable<ZeroFills::Routine> zeroFills = typeTable<ZeroFills>();
 
 int matrixProduct(Tcl_Interp *interp, Tcl_Obj *leftObj, Tcl_Obj *rightObj) {
     NumArrayInfo *l = objInfo(leftObj), *r = objInfo(rightObj);
     NumArraySharedBuffer *lbuf = objBuffer(leftObj), *rbuf = objBuffer(rightObj);
     const int lt = l->type, rt = r->type;
-    if (lt < 0 || lt > 2 || rt < 0 || rt > 2) return fail(interp, UNKNOWN_DATATYPES);
+    if (!isElemType(lt) || !isElemType(rt)) return fail(interp, UNKNOWN_DATATYPES);
     const int resType = NumArray_UpcastCommonType(lt, rt);
-    const int pair = lt * 3 + rt;
+    const int pair = pairSlot(lt, rt);
 
     if (l->nDim == 1) {
 	/* A column vector times a 1 x m row: the outer product. */
@@ -141,7 +126,7 @@ int matrixProduct(Tcl_Interp *interp, Tcl_Obj *leftObj, Tcl_Obj *rightObj) {
 	for (int k = 0; k < p - 1; k++) I *= l->dims[k];
 	for (int k = 1; k < q; k++) J *= r->dims[k];
 	if (K == 0) {
-	    fillZero(out, resType, I * J);
+	    zeroFills[resType](out, I * J);
 	} else {
 	    /* Both counts are bounded by the result's element count. */
 	    Workspace<const char *> rows(I), cols(J);
@@ -218,8 +203,6 @@ int prepareSolve(Tcl_Interp *interp, Tcl_Obj *aObj, Tcl_Obj *bObj, int type, con
     return 0;
 }
 
-} // namespace
-
 /*
  * The workers of "\\" for real and for complex operands: 0 with the solution
  * (a new object) in *result, or 1 with a message.
@@ -283,6 +266,8 @@ int solvezQRP(Tcl_Interp *interp, Tcl_Obj *aObj, Tcl_Obj *bObj, Tcl_Obj **result
     *result = x.release();
     return 0;
 }
+
+} // namespace
 
 int NumArrayDotCmd(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     if (objc != 3) {

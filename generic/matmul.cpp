@@ -12,6 +12,7 @@
 
 #include "ombrixInt.h"
 #include "elementops.h"
+#include "elemtypes.h"
 #include "matmul.h"
 
 #include <cstdint>
@@ -139,22 +140,12 @@ template <class T> inline T load(const char *p) {
     return v;
 }
 
-template <class Res> inline Res zero();
-template <> inline NaWideInt zero<NaWideInt>() { return 0; }
-template <> inline double zero<double>() { return 0.0; }
-template <> inline NumArray_Complex zero<NumArray_Complex>() { return {0.0, 0.0}; }
-
 inline NaWideInt mul(NaWideInt a, NaWideInt b) { return wrapMul(a, b); }
 inline double mul(double a, double b) { return product(a, b); }
-inline NumArray_Complex mul(NumArray_Complex a, NumArray_Complex b) {
-    return {product(a.re, b.re) - product(a.im, b.im), product(a.re, b.im) + product(a.im, b.re)};
-}
+inline NumArray_Complex mul(NumArray_Complex a, NumArray_Complex b) { return complexProduct(a, b); }
 
-inline NaWideInt add(NaWideInt a, NaWideInt b) { return wrapAdd(a, b); }
-inline double add(double a, double b) { return a + b; }
-inline NumArray_Complex add(NumArray_Complex a, NumArray_Complex b) {
-    return {a.re + b.re, a.im + b.im};
-}
+/* Sums as the element-wise "+" forms them. */
+template <class T> inline T add(T a, T b) { return Plus::apply(a, b); }
 
 /* --- The plain loops ------------------------------------------------------ */
 
@@ -166,7 +157,7 @@ void plainContract(const MatmulOperand &l, const MatmulOperand &r, int K, void *
     for (int i = 0; i < l.count; i++) {
 	for (int j = 0; j < r.count; j++) {
 	    const char *a = l.starts[i], *b = r.starts[j];
-	    Res s = zero<Res>();
+	    Res s = zeroOf<Res>();
 	    for (int k = 0; k < K; k++, a += lp, b += rp) {
 		s = add(s, mul(widen<Res>(load<L>(a)), widen<Res>(load<R>(b))));
 	    }
@@ -210,7 +201,7 @@ void dotContract(const MatmulOperand &l, const MatmulOperand &r, int K, void *ou
 	    OMBRIX_UNROLL_ROWS
 	    for (int ii = 0; ii < DOT_ROWS; ii++) {
 		a[ii] = l.starts[i0 + ii];
-		acc[ii] = zero<Res>();
+		acc[ii] = zeroOf<Res>();
 	    }
 	    const char *b = r.starts[j];
 	    ptrdiff_t off = 0;
@@ -226,7 +217,7 @@ void dotContract(const MatmulOperand &l, const MatmulOperand &r, int K, void *ou
 	}
 	for (int i = full; i < I; i++) {
 	    const char *a = l.starts[i], *b = r.starts[j];
-	    Res s = zero<Res>();
+	    Res s = zeroOf<Res>();
 	    for (int k = 0; k < K; k++, a += lp, b += rp) {
 		s = add(s, mul(widen<Res>(load<L>(a)), widen<Res>(load<R>(b))));
 	    }
@@ -322,7 +313,7 @@ void pack(const MatmulOperand &op, int first, int cnt, int k0, int kc, int w,
 	}
 	for (int v = have; v < w; v++) {
 	    typename P::Elem *d = grp + v;
-	    for (int k = 0; k < kc; k++, d += rowLen) P::put(d, plane, zero<Res>());
+	    for (int k = 0; k < kc; k++, d += rowLen) P::put(d, plane, zeroOf<Res>());
 	}
     }
 }
@@ -366,7 +357,7 @@ void blockedContract(Isa isa, const MatmulOperand &l, const MatmulOperand &r, in
 			/* The first block starts every sum at zero. */
 			for (int i = 0; i < MR; i++) {
 			    for (int j = 0; j < NR; j++) {
-				Res v = (pc == 0 || i >= mr || j >= nr) ? zero<Res>()
+				Res v = (pc == 0 || i >= mr || j >= nr) ? zeroOf<Res>()
 									: c[(ptrdiff_t) i * J + j];
 				P::put(t + i * NR + j, plane, v);
 			    }
@@ -403,19 +394,26 @@ void contract(const MatmulOperand &l, const MatmulOperand &r, int K, void *out) 
 
 typedef void (*BlockedFn)(Isa, const MatmulOperand &, const MatmulOperand &, int, void *);
 
-#define OMBRIX_PAIRS(fn, L) &fn<L, NaWideInt>, &fn<L, double>, &fn<L, NumArray_Complex>
-
-constexpr BlockedFn blockedTable[9] = {
-    OMBRIX_PAIRS(blockedContract, NaWideInt),
-    OMBRIX_PAIRS(blockedContract, double),
-    OMBRIX_PAIRS(blockedContract, NumArray_Complex),
+/* The loops of one walk, one per pair of element types (see elemtypes.h). */
+struct Contractions : EveryPair {
+    typedef MatmulContractFn Routine;
+    template <class L, class R> static constexpr Routine loop = contract<L, R>;
+};
+struct PlainContractions : EveryPair {
+    typedef MatmulContractFn Routine;
+    template <class L, class R> static constexpr Routine loop = plainContract<L, R>;
+};
+struct BlockedContractions : EveryPair {
+    typedef BlockedFn Routine;
+    template <class L, class R> static constexpr Routine loop = blockedContract<L, R>;
+};
+struct OuterProducts : EveryPair {
+    typedef MatmulOuterFn Routine;
+    template <class L, class R> static constexpr Routine loop = outerProduct<L, R>;
 };
 
-constexpr MatmulContractFn plainTable[9] = {
-    OMBRIX_PAIRS(plainContract, NaWideInt),
-    OMBRIX_PAIRS(plainContract, double),
-    OMBRIX_PAIRS(plainContract, NumArray_Complex),
-};
+constexpr PairTable<BlockedFn> blockedTable = pairTable<BlockedContractions>();
+constexpr PairTable<MatmulContractFn> plainTable = pairTable<PlainContractions>();
 
 } // namespace
 
@@ -437,7 +435,7 @@ const char *isaName(Isa isa) {
 
 void contractWith(int ltype, int rtype, Isa isa, bool plain, const MatmulOperand &left,
 		  const MatmulOperand &right, int K, void *out) {
-    const int pair = ltype * 3 + rtype;
+    const int pair = pairSlot(ltype, rtype);
     if (plain) {
 	plainTable[pair](left, right, K, out);
     } else {
@@ -447,16 +445,7 @@ void contractWith(int ltype, int rtype, Isa isa, bool plain, const MatmulOperand
 
 } // namespace matmul
 
-const MatmulContractFn NumArrayDotCmd_table[9] = {
-    OMBRIX_PAIRS(matmul::contract, NaWideInt),
-    OMBRIX_PAIRS(matmul::contract, double),
-    OMBRIX_PAIRS(matmul::contract, NumArray_Complex),
-};
-
-const MatmulOuterFn NumArrayDotCmd_outer_table[9] = {
-    OMBRIX_PAIRS(matmul::outerProduct, NaWideInt),
-    OMBRIX_PAIRS(matmul::outerProduct, double),
-    OMBRIX_PAIRS(matmul::outerProduct, NumArray_Complex),
-};
+const PairTable<MatmulContractFn> NumArrayDotCmd_table = pairTable<matmul::Contractions>();
+const PairTable<MatmulOuterFn> NumArrayDotCmd_outer_table = pairTable<matmul::OuterProducts>();
 
 } // namespace ombrix

@@ -16,6 +16,7 @@
 #ifndef OMBRIX_MATMUL_H
 #define OMBRIX_MATMUL_H
 
+#include "elemtypes.h"
 #include "ombrixapi.h"
 
 namespace ombrix {
@@ -41,9 +42,9 @@ typedef void (*MatmulContractFn)(const MatmulOperand &left, const MatmulOperand 
 typedef void (*MatmulOuterFn)(const char *l, int lpitch, int n, const char *r, int rpitch,
 			      int m, void *out);
 
-/* Indexed by left type code * 3 + right type code. */
-extern const MatmulContractFn NumArrayDotCmd_table[9];
-extern const MatmulOuterFn NumArrayDotCmd_outer_table[9];
+/* Indexed by pairSlot(left type code, right type code). */
+extern const PairTable<MatmulContractFn> NumArrayDotCmd_table;
+extern const PairTable<MatmulOuterFn> NumArrayDotCmd_outer_table;
 
 namespace matmul {
 

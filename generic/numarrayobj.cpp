@@ -37,10 +37,6 @@ const char TOO_DEEP[] = "too many nesting levels: at most 19 list levels";
 /* At most this many list levels lead to a leaf. */
 const int MAX_NESTING = 19;
 
-void setStatic(Tcl_Interp *interp, const char *msg) {
-    if (interp) Tcl_SetResult(interp, (char *) msg, TCL_STATIC);
-}
-
 /* --- Writer ---------------------------------------------------------------- */
 
 /*

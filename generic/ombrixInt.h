@@ -143,6 +143,50 @@ inline long long elementCount(const NumArrayInfo *info) {
     return n;
 }
 
+/* One dimension of length 1; a 1 x 1 matrix is not a scalar. */
+inline bool isScalar(const NumArrayInfo *info) {
+    return info->nDim == 1 && info->dims[0] == 1;
+}
+
+/*
+ * The element count when the descriptor lays its elements out densely in
+ * row-major order from its first element (axes of length 1 ignored, offset
+ * free; the canonical flag of a view need not say so), else -1.  Such an
+ * array walks as one row of stride 1, which is what the iterator would
+ * visit, without setting one up.
+ */
+inline int denseLength(const NumArrayInfo *info) {
+    long long expect = NumArrayType_SizeOf(info->type);
+    bool dense = true;
+    for (int k = info->nDim - 1; k >= 0; k--) {
+	int d = info->dims[k];
+	if (d == 0) return 0;
+	if (d != 1 && info->pitches[k] != expect) dense = false;
+	expect *= d;
+    }
+    return dense ? (int) (expect / NumArrayType_SizeOf(info->type)) : -1;
+}
+
+/*
+ * A 32-bit product that wraps instead of overflowing, for byte distances
+ * formed from pitches (sizes beyond 32 bits are outside the design, and the
+ * pitches in front of a zero length are 0 anyway).
+ */
+inline int mul32(int a, int b) {
+    return (int) ((unsigned int) a * (unsigned int) b);
+}
+
+/* Leaves a static message as the result of interp, when there is one. */
+inline void setStatic(Tcl_Interp *interp, const char *msg) {
+    if (interp) Tcl_SetResult(interp, (char *) msg, TCL_STATIC);
+}
+
+/* setStatic, and TCL_ERROR for the caller to return. */
+inline int fail(Tcl_Interp *interp, const char *msg) {
+    setStatic(interp, msg);
+    return TCL_ERROR;
+}
+
 /*
  * Checks that an array of these dims and element type fits the 32-bit sizes
  * of a descriptor.  Leaves a message in interp (when given) and returns 1 when

@@ -5,6 +5,7 @@
  *	new array values and the shape test of element-wise operands.
  */
 
+#include "elemtypes.h"
 #include "ombrixInt.h"
 
 #include <climits>
@@ -24,13 +25,13 @@ extern "C" int NumArrayType_SizeOf(int type) {
 }
 
 extern "C" int NumArray_UpcastType(int type) {
-    return type + 1 < 3 ? type + 1 : -1;
+    return type + 1 < ombrix::TYPE_COUNT ? type + 1 : -1;
 }
 
 extern "C" int NumArray_UpcastCommonType(int a, int b) {
     if (a < 0 || b < 0) return -1;
     int c = a > b ? a : b;
-    return c > 2 ? -1 : c;
+    return c < ombrix::TYPE_COUNT ? c : -1;
 }
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "ombrixInt.h"
 #include "commands.h"
-#include "elementops.h"
+#include "elemtypes.h"
 #include "lapack.h"
 
 #include <cmath>
@@ -32,27 +32,13 @@ const char ROWS_DISAGREE[] = "matrix row dimensions must agree";
 const char RHS_COPY_FAILED[] = "Converting real RHS to double failed";
 const char NOT_A_FACTORIZATION[] = "QR and Rdiag are not a factorization of this element type";
 
-int fail(Tcl_Interp *interp, const char *msg) {
-    if (interp) Tcl_SetResult(interp, (char *) msg, TCL_STATIC);
-    return TCL_ERROR;
-}
-
 /* --- Complex arithmetic in the order the steps give ----------------------- */
 
 typedef NumArray_Complex Cx;
 
-inline Cx cmul(Cx a, Cx b) {
-    return {product(a.re, b.re) - product(a.im, b.im), product(a.re, b.im) + product(a.im, b.re)};
-}
-/* conj(a) b */
+/* conj(a) b, each product rounded on its own as in complexProduct. */
 inline Cx cconjmul(Cx a, Cx b) {
     return {product(a.re, b.re) + product(a.im, b.im), product(a.re, b.im) - product(a.im, b.re)};
-}
-/* ((ac + bd) + i(bc - ad)) / (c^2 + d^2) */
-inline Cx cdiv(Cx a, Cx b) {
-    const double den = product(b.re, b.re) + product(b.im, b.im);
-    return {(product(a.re, b.re) + product(a.im, b.im)) / den,
-	    (product(a.im, b.re) - product(a.re, b.im)) / den};
 }
 
 /* Element (r, c) of a two-dimensional view, through its pitches. */
@@ -126,7 +112,7 @@ struct ComplexQR {
 	    const double absa = std::hypot(akk.re, akk.im);
 	    const Cx alpha = absa == 0.0 ? Cx{nrm, 0.0}
 					 : Cx{product(nrm, akk.re) / absa, product(nrm, akk.im) / absa};
-	    for (int r = k; r < m; r++) a(r, k) = cdiv(a(r, k), alpha);
+	    for (int r = k; r < m; r++) a(r, k) = complexQuotient(a(r, k), alpha);
 	    a(k, k).re += 1.0;
 	    for (int j = k + 1; j < n; j++) {
 		Cx s = {0.0, 0.0};
@@ -134,9 +120,9 @@ struct ComplexQR {
 		    const Cx t = cconjmul(a(r, k), a(r, j));
 		    s = {s.re + t.re, s.im + t.im};
 		}
-		const Cx f = cdiv({-s.re, -s.im}, a(k, k));
+		const Cx f = complexQuotient({-s.re, -s.im}, a(k, k));
 		for (int r = k; r < m; r++) {
-		    const Cx t = cmul(f, a(r, k));
+		    const Cx t = complexProduct(f, a(r, k));
 		    Cx &x = a(r, j);
 		    x = {x.re + t.re, x.im + t.im};
 		}
@@ -151,19 +137,19 @@ struct ComplexQR {
 	    const Cx t = cconjmul(qr(r, k), x(r, c));
 	    s = {s.re + t.re, s.im + t.im};
 	}
-	s = cdiv({-s.re, -s.im}, qr(k, k));
+	s = complexQuotient({-s.re, -s.im}, qr(k, k));
 	for (int r = k; r < m; r++) {
-	    const Cx t = cmul(qr(r, k), s);
+	    const Cx t = complexProduct(qr(r, k), s);
 	    Cx &xr = x(r, c);
 	    xr = {xr.re + t.re, xr.im + t.im};
 	}
     }
 
     static void backSubstitute(Matrix2<T> qr, T rdiagK, int k, Matrix2<T> x, int c) {
-	x(k, c) = cdiv(x(k, c), rdiagK);
+	x(k, c) = complexQuotient(x(k, c), rdiagK);
 	const Cx xk = x(k, c);
 	for (int r = 0; r < k; r++) {
-	    const Cx t = cmul(qr(r, k), xk);
+	    const Cx t = complexProduct(qr(r, k), xk);
 	    Cx &xr = x(r, c);
 	    xr = {xr.re - t.re, xr.im - t.im};
 	}

@@ -12,6 +12,7 @@
  */
 
 #include "commands.h"
+#include "elemtypes.h"
 #include "ombrixInt.h"
 
 #include <cmath>
@@ -24,19 +25,6 @@ namespace {
 
 const char DIMENSION_MISMATCH[] = "Dimension mismatch";
 const char EMPTY_ARRAY[] = "Empty array";
-const char UNDEFINED_FOR_TYPE[] = "Undefined function for datatype %s";
-
-template <class T> struct ElemCode;
-template <> struct ElemCode<NaWideInt> { static constexpr int value = NumArray_Int; };
-template <> struct ElemCode<double> { static constexpr int value = NumArray_Float64; };
-template <> struct ElemCode<NumArray_Complex> { static constexpr int value = NumArray_Complex128; };
-
-inline NumArray_Complex cplx(double re, double im) {
-    NumArray_Complex c;
-    c.re = re;
-    c.im = im;
-    return c;
-}
 
 /*
  * A fold over one line: init(x_0), then step(acc, x_i) for i = 1 .. N-1 in
@@ -64,7 +52,7 @@ template <> struct Sum<NumArray_Complex> {
     typedef NumArray_Complex Acc;
     typedef NumArray_Complex Res;
     static Acc init(NumArray_Complex x) { return x; }
-    static Acc step(Acc a, NumArray_Complex x) { return cplx(a.re + x.re, a.im + x.im); }
+    static Acc step(Acc a, NumArray_Complex x) { return {a.re + x.re, a.im + x.im}; }
     static Res finish(Acc a, int) { return a; }
 };
 
@@ -88,8 +76,8 @@ template <> struct Mean<NumArray_Complex> {
     typedef NumArray_Complex Acc;
     typedef NumArray_Complex Res;
     static Acc init(NumArray_Complex x) { return x; }
-    static Acc step(Acc a, NumArray_Complex x) { return cplx(a.re + x.re, a.im + x.im); }
-    static Res finish(Acc a, int n) { return cplx(a.re / (double) n, a.im / (double) n); }
+    static Acc step(Acc a, NumArray_Complex x) { return {a.re + x.re, a.im + x.im}; }
+    static Res finish(Acc a, int n) { return {a.re / (double) n, a.im / (double) n}; }
 };
 
 /*
@@ -259,8 +247,8 @@ void foldLines(const char *first, int count, ptrdiff_t lp, int n, ptrdiff_t ap, 
 
 /* --- The frame ----------------------------------------------------------- */
 
-typedef int (*Routine)(Tcl_Interp *interp, const NumArrayInfo *info, NumArraySharedBuffer *buf, int axis,
-		       Tcl_Obj **out);
+typedef int (*ReductionRoutine)(Tcl_Interp *interp, const NumArrayInfo *info, NumArraySharedBuffer *buf,
+				int axis, Tcl_Obj **out);
 
 /*
  * Axis 0 keeps every dimension, the first set to 1 (a vector gives a
@@ -319,27 +307,16 @@ int reduce(Tcl_Interp *interp, const NumArrayInfo *info, NumArraySharedBuffer *b
     return 0;
 }
 
-template <class T>
-int undefinedFor(Tcl_Interp *interp, const NumArrayInfo *, NumArraySharedBuffer *, int, Tcl_Obj **) {
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf(UNDEFINED_FOR_TYPE, NumArray_typename[ElemCode<T>::value]));
-    return 1;
-}
-
 /* A fold specialised for T reduces; an unspecialised one rejects T. */
 template <class F, class = void> struct IsDefined { static constexpr bool value = false; };
 template <class F> struct IsDefined<F, decltype(void(sizeof(F)))> { static constexpr bool value = true; };
 
-template <template <class> class F, class T> constexpr Routine routineFor() {
-    if constexpr (IsDefined<F<T>>::value) {
-	return reduce<F<T>, T>;
-    } else {
-	return undefinedFor<T>;
-    }
-}
-
-template <template <class> class F> struct Table {
-    static constexpr Routine routines[3] = {
-	routineFor<F, NaWideInt>(), routineFor<F, double>(), routineFor<F, NumArray_Complex>()};
+/* The routines of one fold, one per element type (see elemtypes.h). */
+template <template <class> class F> struct Family {
+    typedef ReductionRoutine Routine;
+    template <class T> static constexpr bool defined = IsDefined<F<T>>::value;
+    template <class T> static constexpr Routine loop = reduce<F<T>, T>;
+    template <class T> static constexpr Routine stub = undefinedForType<T>;
 };
 
 template <template <class> class F> int reductionCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
@@ -370,8 +347,9 @@ template <template <class> class F> int reductionCommand(Tcl_Interp *interp, int
 	Tcl_SetResult(interp, (char *) EMPTY_ARRAY, TCL_STATIC);
 	return TCL_ERROR;
     }
+    static constexpr TypeTable<ReductionRoutine> routines = typeTable<Family<F>>();
     Tcl_Obj *result = nullptr;
-    if (Table<F>::routines[info->type](interp, info, objBuffer(objv[1]), axis, &result) != 0) return TCL_ERROR;
+    if (routines[info->type](interp, info, objBuffer(objv[1]), axis, &result) != 0) return TCL_ERROR;
     Tcl_SetObjResult(interp, result);
     return TCL_OK;
 }

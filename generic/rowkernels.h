@@ -31,29 +31,6 @@
 
 namespace ombrix {
 
-/* One dimension of length 1; a 1 x 1 matrix is not a scalar. */
-inline bool isScalar(const NumArrayInfo *info) {
-    return info->nDim == 1 && info->dims[0] == 1;
-}
-
-/*
- * The element count when the descriptor lays its elements out densely in
- * row-major order (axes of length 1 ignored, offset free), else -1.  Such an
- * array walks as one row of stride 1, which is what the iterator would
- * visit, without setting one up.
- */
-inline int denseLength(const NumArrayInfo *info) {
-    long long expect = NumArrayType_SizeOf(info->type);
-    bool dense = true;
-    for (int k = info->nDim - 1; k >= 0; k--) {
-	int d = info->dims[k];
-	if (d == 0) return 0;
-	if (d != 1 && info->pitches[k] != expect) dense = false;
-	expect *= d;
-    }
-    return dense ? (int) (expect / NumArrayType_SizeOf(info->type)) : -1;
-}
-
 /*
  * The rows of one operand, in row-major order: the iterator's rows, or the
  * whole array as a single row when the caller asked for it (dense arrays).

@@ -20,8 +20,6 @@ const char SVD_EMPTY[] = "SVD of empty matrix undefined";
 
 inline long long maxOf(long long a, long long b) { return a > b ? a : b; }
 
-} // namespace
-
 /*
  * S, and for svd (u and vt given) U and VT, of the matrix.  0 with new
  * objects (reference count 0) in the out-arguments, or 1 with a message.
@@ -110,6 +108,8 @@ int doSVD(Tcl_Interp *interp, Tcl_Obj *matrix, Tcl_Obj **s, Tcl_Obj **u, Tcl_Obj
     }
     return 0;
 }
+
+} // namespace
 
 int NumArraySVDCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     if (objc != 2) {

@@ -9,12 +9,14 @@
  *	An operation is a struct with one static apply() overload per input
  *	element type; the overload's return type is the result element type.  An
  *	input type the operation does not accept is declared (never defined) to
- *	return Undefined, and its table slot reports the type instead of walking.
+ *	return Undefined, and its table slot holds the stub that reports the
+ *	type instead of walking.
  */
 
 #ifndef OMBRIX_UNARYFRAME_H
 #define OMBRIX_UNARYFRAME_H
 
+#include "elemtypes.h"
 #include "ombrixInt.h"
 
 #include <cstddef>
@@ -26,21 +28,12 @@ namespace unary {
 
 struct Undefined {};
 
-template <class T> struct ElemCode;
-template <> struct ElemCode<NaWideInt> { static constexpr int value = NumArray_Int; };
-template <> struct ElemCode<double> { static constexpr int value = NumArray_Float64; };
-template <> struct ElemCode<NumArray_Complex> { static constexpr int value = NumArray_Complex128; };
-
 /* A routine maps the argument behind it into *out (a fresh object); 1 on failure. */
-typedef int (*Routine)(Tcl_Interp *interp, NumArrayIterator *it, const NumArrayInfo *info, Tcl_Obj **out);
+typedef int (*UnaryRoutine)(Tcl_Interp *interp, NumArrayIterator *it, const NumArrayInfo *info,
+			    Tcl_Obj **out);
 
-const char UNDEFINED_FOR_TYPE[] = "Undefined function for datatype %s";
-
-template <class T>
-int undefinedFor(Tcl_Interp *interp, NumArrayIterator *, const NumArrayInfo *, Tcl_Obj **) {
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf(UNDEFINED_FOR_TYPE, NumArray_typename[ElemCode<T>::value]));
-    return 1;
-}
+/* The result element type of Op for input T (Undefined where it takes no T). */
+template <class Op, class T> using ResultOf = decltype(Op::apply(std::declval<T>()));
 
 /*
  * The walk.  Rows come from the iterator in row-major order of the argument;
@@ -72,19 +65,12 @@ int mapElements(Tcl_Interp *interp, NumArrayIterator *it, const NumArrayInfo *in
     return 0;
 }
 
-template <class Op, class T> constexpr Routine routineFor() {
-    using R = decltype(Op::apply(std::declval<T>()));
-    if constexpr (std::is_same<R, Undefined>::value) {
-	return undefinedFor<T>;
-    } else {
-	return mapElements<Op, T, R>;
-    }
-}
-
-/* One routine per input type, indexed by type code. */
-template <class Op> struct Table {
-    static constexpr Routine routines[3] = {
-	routineFor<Op, NaWideInt>(), routineFor<Op, double>(), routineFor<Op, NumArray_Complex>()};
+/* The routines of one operation, one per input type (see elemtypes.h). */
+template <class Op> struct Family {
+    typedef UnaryRoutine Routine;
+    template <class T> static constexpr bool defined = !std::is_same<ResultOf<Op, T>, Undefined>::value;
+    template <class T> static constexpr Routine loop = mapElements<Op, T, ResultOf<Op, T>>;
+    template <class T> static constexpr Routine stub = undefinedForType<T>;
 };
 
 /* The command frame: one argument, converted in place, one type dispatch. */
@@ -98,8 +84,9 @@ template <class Op> int unaryCommand(Tcl_Interp *interp, int objc, Tcl_Obj *cons
     if (NumArrayIteratorInitObj(interp, objv[1], &it) != 0) return TCL_ERROR;
     IteratorGuard itGuard(it);
     const NumArrayInfo *info = objInfo(objv[1]);
+    static constexpr TypeTable<UnaryRoutine> routines = typeTable<Family<Op>>();
     Tcl_Obj *result = nullptr;
-    if (Table<Op>::routines[info->type](interp, &it, info, &result) != 0) return TCL_ERROR;
+    if (routines[info->type](interp, &it, info, &result) != 0) return TCL_ERROR;
     Tcl_SetObjResult(interp, result);
     return TCL_OK;
 }

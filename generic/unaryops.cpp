@@ -8,21 +8,17 @@
  */
 
 #include "commands.h"
+#include "elemtypes.h"
 #include "unaryframe.h"
 
 #include <cmath>
 #include <cstdint>
 
+using ombrix::cplx;
+using ombrix::widen;
 using ombrix::unary::Undefined;
 
 namespace {
-
-inline NumArray_Complex cplx(double re, double im) {
-    NumArray_Complex c;
-    c.re = re;
-    c.im = im;
-    return c;
-}
 
 /* Two's complement negation without the signed overflow of -INT32_MIN. */
 inline NaWideInt wrapNeg(NaWideInt x) {
@@ -54,14 +50,13 @@ struct Conj {
     static NumArray_Complex apply(NumArray_Complex z) { return cplx(z.re, -z.im); }
 };
 
+/* Widening: a real number becomes (x, +0.0); complex does not become double. */
 struct ConvComplex {
-    static NumArray_Complex apply(NaWideInt x) { return cplx((double) x, 0.0); }
-    static NumArray_Complex apply(double x) { return cplx(x, 0.0); }
-    static NumArray_Complex apply(NumArray_Complex z) { return z; }
+    template <class T> static NumArray_Complex apply(T x) { return widen<NumArray_Complex>(x); }
 };
 
 struct ConvDouble {
-    static double apply(NaWideInt x) { return (double) x; }
+    static double apply(NaWideInt x) { return widen<double>(x); }
     static double apply(double x) { return x; }
     static Undefined apply(NumArray_Complex);
 };

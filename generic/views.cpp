@@ -24,16 +24,6 @@ const char DIMENSION_MISMATCH[] = "Dimension mismatch";
 const char AXIS_OUT_OF_RANGE[] = "Dimension index out of range";
 const char AXIS_OUT_OF_RANGE_VECTOR[] = "Dimension index out of range for columnvector";
 
-int fail(Tcl_Interp *interp, const char *msg) {
-    Tcl_SetResult(interp, (char *) msg, TCL_STATIC);
-    return TCL_ERROR;
-}
-
-/* 32-bit product that wraps instead of overflowing (pitches of empty arrays). */
-int wrapMul(int a, int b) {
-    return (int) ((unsigned int) a * (unsigned int) b);
-}
-
 /*
  * Gives obj a new descriptor: in place when nothing else holds obj,
  * otherwise on a new object that shares the buffer.  Returns the object
@@ -73,7 +63,7 @@ NumArrayInfo *transposedInfo(Tcl_Interp *interp, const NumArrayInfo *info, int d
 	t->bufsize = info->bufsize;
 	t->canonical = info->canonical;
 	t->offset = info->offset;
-	t->pitches[0] = wrapMul(info->pitches[0], n);
+	t->pitches[0] = mul32(info->pitches[0], n);
 	t->pitches[1] = info->pitches[0];
 	return t;
     }
@@ -229,7 +219,7 @@ int NumArrayReshapeCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const 
 
     info->pitches[nDim - 1] = NumArrayType_SizeOf(cur->type);
     for (int d = nDim - 2; d >= 0; d--) {
-	info->pitches[d] = wrapMul(info->pitches[d + 1], info->dims[d + 1]);
+	info->pitches[d] = mul32(info->pitches[d + 1], info->dims[d + 1]);
     }
     info->bufsize = cur->bufsize;
     info->offset = 0;
