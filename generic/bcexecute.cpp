@@ -53,22 +53,16 @@ struct Operand {
     ptrdiff_t pitch;
 };
 
-/* Owns the per-call tables; iterators are freed as far as they were made. */
-struct Workspace {
-    Instruction *code = nullptr;
-    Operand *operands = nullptr;
+/* Frees the operands' iterators as far as they were made. */
+struct OperandIterators {
+    Operand *operands;
     int nInit = 0;
-    double *regs = nullptr;
-    double **regPtr = nullptr;
-    bool *flags = nullptr;
-    ~Workspace() {
-	if (flags) naFree(flags);
+    explicit OperandIterators(Operand *ops) : operands(ops) {}
+    ~OperandIterators() {
 	for (int k = 0; k < nInit; k++) NumArrayIteratorFree(&operands[k].it);
-	if (regPtr) naFree(regPtr);
-	if (regs) naFree(regs);
-	if (operands) naFree(operands);
-	if (code) naFree(code);
     }
+    OperandIterators(const OperandIterators &) = delete;
+    OperandIterators &operator=(const OperandIterators &) = delete;
 };
 
 inline bool isScalar(const NumArrayInfo *info) {
@@ -146,10 +140,9 @@ int bcexecute(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
      * A private copy of the program: the bytecode word may be an operand's
      * object too, and converting that to an array would free these bytes.
      */
-    Workspace ws;
     const int nCode = nBytes / 4;
-    ws.code = naAllocArray<Instruction>(nCode > 0 ? nCode : 1);
-    std::memcpy(ws.code, bytes, (size_t) nCode * 4);
+    Workspace<Instruction> code(nCode);
+    std::memcpy(code.get(), bytes, (size_t) nCode * 4);
     bytes = nullptr;
 
     int nReduction = 0;
@@ -203,7 +196,7 @@ int bcexecute(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     /* Every instruction runs in every run, so the first run meets any bad opcode. */
     int nRegs = n + 1;
     for (int c = 0; c < nCode; c++) {
-	const Instruction &in = ws.code[c];
+	const Instruction &in = code[c];
 	if (in.op < OP_ADD || in.op > OP_POW) {
 	    Tcl_SetResult(interp, (char *) UNKNOWN_INSTRUCTION, TCL_STATIC);
 	    return TCL_ERROR;
@@ -214,33 +207,35 @@ int bcexecute(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     }
 
     /* Which registers a run reads before it writes them (operands are loaded). */
-    ws.flags = naAllocArray<bool>(2 * (size_t) nRegs);
-    bool *written = ws.flags;		/* by this point of a run */
-    bool *store = ws.flags + nRegs;	/* by the program at all */
+    Workspace<bool> flags(2 * (size_t) nRegs);
+    bool *written = flags.get();		/* by this point of a run */
+    bool *store = flags.get() + nRegs;	/* by the program at all */
     for (int r = 0; r < nRegs; r++) {
 	written[r] = r >= 1 && r <= n;
 	store[r] = false;
     }
     bool blockwise = true;
     for (int c = 0; c < nCode; c++) {
-	const Instruction &in = ws.code[c];
+	const Instruction &in = code[c];
 	if (!written[in.src1] || (in.op != OP_NEG && !written[in.src2])) blockwise = false;
 	written[in.dst] = true;
 	store[in.dst] = true;
     }
     if (!written[0]) blockwise = false;
 
-    ws.operands = naAllocArray<Operand>(n);
-    for (; ws.nInit < n; ws.nInit++) {
-	Operand &o = ws.operands[ws.nInit];
-	NumArrayIteratorInitObj(nullptr, args[ws.nInit], &o.it);
+    Workspace<Operand> operandSpace(n);
+    Operand *const operands = operandSpace.get();
+    OperandIterators iterators(operands);
+    for (; iterators.nInit < n; iterators.nInit++) {
+	Operand &o = operands[iterators.nInit];
+	NumArrayIteratorInitObj(nullptr, args[iterators.nInit], &o.it);
 	o.row = static_cast<const char *>(NumArrayIteratorDeRefPtr(&o.it));
 	o.pitch = NumArrayIteratorRowPitch(&o.it);
     }
     int rowLength = 1;
     for (int k = 0; k < n; k++) {
-	if (ws.operands[k].pitch != 0) {
-	    rowLength = NumArrayIteratorRowLength(&ws.operands[k].it);
+	if (operands[k].pitch != 0) {
+	    rowLength = NumArrayIteratorRowLength(&operands[k].it);
 	    break;
 	}
     }
@@ -252,23 +247,24 @@ int bcexecute(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
 	 * writes it and the row is dense, otherwise a block of the register
 	 * file.  Register 0 is the result itself.
 	 */
-	ws.regPtr = naAllocArray<double *>(nRegs);
+	Workspace<double *> regPtrSpace(nRegs);
+	double **const regPtr = regPtrSpace.get();
 	int nBlocks = 0;
 	for (int r = 1; r < nRegs; r++) {
-	    bool direct = r <= n && !store[r] && ws.operands[r - 1].pitch == (ptrdiff_t) sizeof(double);
+	    bool direct = r <= n && !store[r] && operands[r - 1].pitch == (ptrdiff_t) sizeof(double);
 	    if (!direct) nBlocks++;
 	}
-	ws.regs = naAllocArray<double>((size_t) (nBlocks > 0 ? nBlocks : 1) * BLOCK);
+	Workspace<double> regs((size_t) (nBlocks > 0 ? nBlocks : 1) * BLOCK);
 	int next = 0;
 	for (int r = 1; r < nRegs; r++) {
-	    bool direct = r <= n && !store[r] && ws.operands[r - 1].pitch == (ptrdiff_t) sizeof(double);
-	    ws.regPtr[r] = direct ? nullptr : ws.regs + (size_t) (next++) * BLOCK;
+	    bool direct = r <= n && !store[r] && operands[r - 1].pitch == (ptrdiff_t) sizeof(double);
+	    regPtr[r] = direct ? nullptr : regs.get() + (size_t) (next++) * BLOCK;
 	}
 	/* A single element the program never overwrites is spread once. */
 	for (int k = 0; k < n; k++) {
-	    if (ws.operands[k].pitch == 0 && !store[k + 1]) {
-		double v = *reinterpret_cast<const double *>(ws.operands[k].row);
-		for (int j = 0; j < BLOCK; j++) ws.regPtr[k + 1][j] = v;
+	    if (operands[k].pitch == 0 && !store[k + 1]) {
+		double v = *reinterpret_cast<const double *>(operands[k].row);
+		for (int j = 0; j < BLOCK; j++) regPtr[k + 1][j] = v;
 	    }
 	}
 	while (done < total) {
@@ -276,21 +272,21 @@ int bcexecute(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
 		int m = rowLength - j0 < BLOCK ? rowLength - j0 : BLOCK;
 		if (m > total - done) m = (int) (total - done);
 		for (int k = 0; k < n; k++) {
-		    const Operand &o = ws.operands[k];
+		    const Operand &o = operands[k];
 		    const char *src = o.row + (ptrdiff_t) j0 * o.pitch;
 		    if (o.pitch == (ptrdiff_t) sizeof(double) && !store[k + 1]) {
-			ws.regPtr[k + 1] = const_cast<double *>(reinterpret_cast<const double *>(src));
+			regPtr[k + 1] = const_cast<double *>(reinterpret_cast<const double *>(src));
 		    } else if (o.pitch != 0 || store[k + 1]) {
-			double *blk = ws.regPtr[k + 1];
+			double *blk = regPtr[k + 1];
 			for (int j = 0; j < m; j++) blk[j] = *reinterpret_cast<const double *>(src + j * o.pitch);
 		    }
 		}
-		ws.regPtr[0] = dst + done;
-		runBlock(ws.code, nCode, ws.regPtr, m);
+		regPtr[0] = dst + done;
+		runBlock(code.get(), nCode, regPtr, m);
 		done += m;
 	    }
 	    for (int k = 0; k < n && done < total; k++) {
-		Operand &o = ws.operands[k];
+		Operand &o = operands[k];
 		if (o.pitch == 0) continue;
 		o.row = static_cast<const char *>(NumArrayIteratorAdvanceRow(&o.it));
 		if (o.row == nullptr) done = total;	/* cannot happen for compatible shapes */
@@ -298,23 +294,23 @@ int bcexecute(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
 	}
     } else {
 	/* Cleared once, so that a register read before its first write is 0.0. */
-	ws.regs = naAllocArray<double>(nRegs);
-	for (int r = 0; r < nRegs; r++) ws.regs[r] = 0.0;
-	double *reg = ws.regs;
+	Workspace<double> regs(nRegs);
+	double *const reg = regs.get();
+	for (int r = 0; r < nRegs; r++) reg[r] = 0.0;
 	while (done < total) {
 	    for (int j = 0; j < rowLength && done < total; j++) {
 		for (int k = 0; k < n; k++) {
-		    const Operand &o = ws.operands[k];
+		    const Operand &o = operands[k];
 		    reg[k + 1] = *reinterpret_cast<const double *>(o.row + (ptrdiff_t) j * o.pitch);
 		}
 		for (int c = 0; c < nCode; c++) {
-		    const Instruction &in = ws.code[c];
+		    const Instruction &in = code[c];
 		    reg[in.dst] = execute1(in.op, reg[in.src1], reg[in.src2]);
 		}
 		dst[done++] = reg[0];
 	    }
 	    for (int k = 0; k < n && done < total; k++) {
-		Operand &o = ws.operands[k];
+		Operand &o = operands[k];
 		if (o.pitch == 0) continue;
 		o.row = static_cast<const char *>(NumArrayIteratorAdvanceRow(&o.it));
 		if (o.row == nullptr) done = total;	/* cannot happen for compatible shapes */

@@ -66,6 +66,30 @@
 /* Named, not anonymous: fft_set below holds these types. */
 namespace fftkit {
 
+/*
+ * The kit's own memory: a request it could not have, with its size, ends
+ * the making of a plan, and fft_init_checked hands the size to the caller.
+ */
+struct NoMemory {
+    size_t bytes;
+};
+
+/* The allocator of the kit's small tables; a failure throws NoMemory. */
+template <class T> struct TableAlloc {
+    typedef T value_type;
+    TableAlloc() = default;
+    template <class U> TableAlloc(const TableAlloc<U> &) {}
+    T *allocate(size_t n) {
+	void *p = std::malloc(n * sizeof(T));
+	if (p == nullptr) throw NoMemory{n * sizeof(T)};
+	return static_cast<T *>(p);
+    }
+    void deallocate(T *p, size_t) { std::free(p); }
+    template <class U> bool operator==(const TableAlloc<U> &) const { return true; }
+    template <class U> bool operator!=(const TableAlloc<U> &) const { return false; }
+};
+template <class T> using Table = std::vector<T, TableAlloc<T>>;
+
 /* Odd primes up to this run through the direct butterfly; larger ones make
  * the whole length go through Bluestein. */
 constexpr int kMaxDirectPrime = 31;
@@ -103,13 +127,13 @@ public:
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 	const size_t huge = size_t(2) << 20;
 	if (bytes >= 2 * huge) {
-	    if (posix_memalign(&p, huge, bytes) != 0) throw std::bad_alloc();
+	    if (posix_memalign(&p, huge, bytes) != 0) throw NoMemory{bytes};
 	    madvise(p, bytes, MADV_HUGEPAGE);
 	}
 #endif
 	if (p == nullptr) {
 	    p = std::malloc(bytes);
-	    if (p == nullptr) throw std::bad_alloc();
+	    if (p == nullptr) throw NoMemory{bytes};
 	}
 	p_.reset(static_cast<double *>(p));
 	n_ = n;
@@ -194,7 +218,7 @@ public:
 private:
     int shift_ = 0;
     long long mask_ = 0;
-    std::vector<double> fr_, fi_, cr_, ci_;
+    Table<double> fr_, fi_, cr_, ci_;
 };
 
 /* ---------------------------------------------------------------------------
@@ -215,7 +239,7 @@ struct Stage {
     Doubles twr, twi;
     const double *rootr = nullptr, *rooti = nullptr;	/* radix 4: the w^j table */
     /* cos and sin of 2 pi i / p, for the odd-radix butterfly. */
-    std::vector<double> c, sn;
+    Table<double> c, sn;
 };
 
 } // namespace fftkit
@@ -226,7 +250,7 @@ struct fft_set {
     long n = 0;
     int sign = 1;
     int width = 1;
-    std::vector<Stage> stages;
+    fftkit::Table<Stage> stages;
     Doubles scratch;		/* 2 n doubles, split */
     /* Bluestein: chirp e^(-sign pi i k^2 / n), the filter's spectrum divided
      * by m, two work vectors of m interleaved values, the plan of length m. */
@@ -819,13 +843,13 @@ void execute(const fft_set &f, const double *in, double *out) {
  * kMaxDirectPrime.  Fours come first so that every later pass has a stride
  * that fills whole vectors; without fours the largest prime goes first.
  */
-bool radices(long n, std::vector<int> &out) {
+bool radices(long n, Table<int> &out) {
     int twos = 0;
     while (n % 2 == 0) {
 	n /= 2;
 	twos++;
     }
-    std::vector<int> odd;
+    Table<int> odd;
     for (int p = 3; p <= kMaxDirectPrime && n > 1; p += 2) {
 	while (n % p == 0) {
 	    n /= p;
@@ -845,7 +869,7 @@ bool radices(long n, std::vector<int> &out) {
     return true;
 }
 
-void buildStages(fft_set &f, const std::vector<int> &rad) {
+void buildStages(fft_set &f, const Table<int> &rad) {
     const long n = f.n;
     const Roots roots(n, f.sign);
     long s = 1;
@@ -941,11 +965,12 @@ void buildBluestein(fft_set &f) {
 }
 
 std::unique_ptr<fft_set> makePlan(long n, int sign, int width) {
-    std::unique_ptr<fft_set> f(new fft_set);
+    std::unique_ptr<fft_set> f(new (std::nothrow) fft_set);
+    if (!f) throw NoMemory{sizeof(fft_set)};
     f->n = n;
     f->sign = sign;
     f->width = width;
-    std::vector<int> rad;
+    Table<int> rad;
     if (radices(n, rad)) buildStages(*f, rad);
     else buildBluestein(*f);
     return f;
@@ -953,7 +978,8 @@ std::unique_ptr<fft_set> makePlan(long n, int sign, int width) {
 
 } // namespace
 
-fft_object fft_init_width(int N, int sign, int width) {
+fft_object fft_init_checked(int N, int sign, int width, size_t *missing) {
+    if (missing) *missing = 0;
     if (N < 1 || (sign != 1 && sign != -1)) return nullptr;
     if (width == 0) width = bestWidth();
     if (!widthAvailable(width)) return nullptr;
@@ -961,13 +987,20 @@ fft_object fft_init_width(int N, int sign, int width) {
     if (N > (1 << 29)) return nullptr;
     try {
 	return makePlan(N, sign, width).release();
+    } catch (const NoMemory &e) {
+	if (missing) *missing = e.bytes;
     } catch (...) {
-	return nullptr;
+	/* Nothing else is thrown; whatever it was, no plan. */
     }
+    return nullptr;
+}
+
+fft_object fft_init_width(int N, int sign, int width) {
+    return fft_init_checked(N, sign, width, nullptr);
 }
 
 fft_object fft_init(int N, int sign) {
-    return fft_init_width(N, sign, 0);
+    return fft_init_checked(N, sign, 0, nullptr);
 }
 
 void fft_exec(fft_object obj, const NumArray_Complex *inp, NumArray_Complex *oup) {

@@ -271,21 +271,8 @@ constexpr int KC = 256;		/* terms per packed block */
 constexpr int MC_TARGET = 144;	/* left rows per packed block (rounded to MR) */
 constexpr int NC_TARGET = 2048;	/* right columns per packed block (rounded to NR) */
 
-/* Scratch aligned for the widest vectors, released on scope exit. */
-template <class T> class AlignedScratch {
-public:
-    explicit AlignedScratch(size_t n) : raw_(naAlloc(n * sizeof(T) + 64)) {
-	uintptr_t p = reinterpret_cast<uintptr_t>(raw_);
-	data_ = reinterpret_cast<T *>((p + 63) & ~(uintptr_t) 63);
-    }
-    ~AlignedScratch() { naFree(raw_); }
-    AlignedScratch(const AlignedScratch &) = delete;
-    AlignedScratch &operator=(const AlignedScratch &) = delete;
-    T *get() const { return data_; }
-private:
-    void *raw_;
-    T *data_;
-};
+/* Packed panels start on a boundary of the widest vectors. */
+constexpr size_t PANEL_ALIGN = 64;
 
 /*
  * Packs vectors first .. first + cnt - 1 of an operand, terms k0 .. k0 + kc
@@ -342,9 +329,9 @@ void blockedContract(Isa isa, const MatmulOperand &l, const MatmulOperand &r, in
     const int MC = roundUp(I < MC_TARGET ? I : MC_TARGET, MR);
     const int NC = roundUp(J < NC_TARGET ? J : NC_TARGET, NR);
     const int KB = K < KC ? K : KC;
-    AlignedScratch<Elem> apack((size_t) MC * KB * P::count);
-    AlignedScratch<Elem> bpack((size_t) NC * KB * P::count);
-    AlignedScratch<Elem> tile((size_t) MR * NR * P::count);
+    Workspace<Elem> apack((size_t) MC * KB * P::count, PANEL_ALIGN);
+    Workspace<Elem> bpack((size_t) NC * KB * P::count, PANEL_ALIGN);
+    Workspace<Elem> tile((size_t) MR * NR * P::count, PANEL_ALIGN);
     const ptrdiff_t plane = (ptrdiff_t) MR * NR;
 
     for (int jc = 0; jc < J; jc += NC) {

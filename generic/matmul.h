@@ -29,7 +29,8 @@ struct MatmulOperand {
 
 /*
  * out (row-major, left.count x right.count elements of the result type)
- * receives the contraction over K terms.  K is at least 1.
+ * receives the contraction over K terms.  K is at least 1.  The blocked
+ * walk packs panels into workspaces: a shortage throws OutOfMemory.
  */
 typedef void (*MatmulContractFn)(const MatmulOperand &left, const MatmulOperand &right, int K,
 				 void *out);

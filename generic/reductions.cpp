@@ -287,14 +287,10 @@ template <class F, class T>
 int reduce(Tcl_Interp *interp, const NumArrayInfo *info, NumArraySharedBuffer *buf, int axis, Tcl_Obj **out) {
     typedef typename F::Res Res;
     constexpr int rtype = ElemCode<Res>::value;
-    int *rdims = naAllocArray<int>(info->nDim);
-    int rnDim = resultShape(info, axis, rdims);
-    if (checkArraySize(interp, rnDim, rdims, rtype)) {
-	naFree(rdims);
-	return 1;
-    }
-    Tcl_Obj *obj = attemptArray(interp, CreateNumArrayInfo(rnDim, rdims, rtype));
-    naFree(rdims);
+    Workspace<int> rdims(info->nDim);
+    int rnDim = resultShape(info, axis, rdims.get());
+    if (checkArraySize(interp, rnDim, rdims.get(), rtype)) return 1;
+    Tcl_Obj *obj = attemptArray(interp, CreateNumArrayInfo(rnDim, rdims.get(), rtype));
     if (obj == nullptr) return 1;
     Res *dst = static_cast<Res *>(objBuffer(obj)->data);
 
