@@ -19,6 +19,7 @@
  */
 
 #include "commands.h"
+#include "isa.h"
 #include "ombrixInt.h"
 
 #include <cmath>
@@ -80,49 +81,72 @@ inline double execute1(int op, double a, double b) {
     }
 }
 
-/*
- * One instruction over a block.  The destination is either one of the
- * sources or lies apart from both, so two elements at a time are read
- * before they are written; SSE2 pairs are native on every x86-64.
- */
-typedef double Pair __attribute__((vector_size(16)));
-
-struct Add { template <class V> static V apply(V a, V b) { return a + b; } };
-struct Sub { template <class V> static V apply(V a, V b) { return a - b; } };
-struct Mul { template <class V> static V apply(V a, V b) { return a * b; } };
-struct Div { template <class V> static V apply(V a, V b) { return a / b; } };
-struct Neg { template <class V> static V apply(V a, V) { return -a; } };
-
-template <class Op> void blockLoop(double *d, const double *a, const double *b, int m) {
-    int j = 0;
-    for (; j + 4 <= m; j += 4) {
-	Pair a0, a1, b0, b1;
-	std::memcpy(&a0, a + j, sizeof(Pair));
-	std::memcpy(&a1, a + j + 2, sizeof(Pair));
-	std::memcpy(&b0, b + j, sizeof(Pair));
-	std::memcpy(&b1, b + j + 2, sizeof(Pair));
-	Pair r0 = Op::apply(a0, b0), r1 = Op::apply(a1, b1);
-	std::memcpy(d + j, &r0, sizeof(Pair));
-	std::memcpy(d + j + 2, &r1, sizeof(Pair));
-    }
-    for (; j < m; j++) d[j] = Op::apply(a[j], b[j]);
-}
+/* r = x op y for the opcode OP, a constant: lanes of vectors or doubles. */
+#define BC_APPLY(OP, r, x, y)						\
+    if constexpr (OP == OP_ADD) r = (x) + (y);				\
+    else if constexpr (OP == OP_SUB) r = (x) - (y);			\
+    else if constexpr (OP == OP_MUL) r = (x) * (y);			\
+    else if constexpr (OP == OP_DIV) r = (x) / (y);			\
+    else r = -(x);
 
 /* Runs the program for m elements; r[k] points to the m values of register k. */
-void runBlock(const Instruction *code, int nCode, double *const *r, int m) {
-    for (int c = 0; c < nCode; c++) {
-	double *d = r[code[c].dst];
-	const double *a = r[code[c].src1];
-	const double *b = r[code[c].src2];
-	switch (code[c].op) {
-	case OP_ADD: blockLoop<Add>(d, a, b, m); break;
-	case OP_SUB: blockLoop<Sub>(d, a, b, m); break;
-	case OP_MUL: blockLoop<Mul>(d, a, b, m); break;
-	case OP_DIV: blockLoop<Div>(d, a, b, m); break;
-	case OP_NEG: blockLoop<Neg>(d, a, a, m); break;
-	default: for (int j = 0; j < m; j++) d[j] = std::pow(a[j], b[j]); break;
-	}
+typedef void (*RunBlockFn)(const Instruction *code, int nCode, double *const *r, int m);
+
+/*
+ * One instruction over a block.  The destination is either one of the
+ * sources or lies apart from both, so the two vectors of a step are read
+ * before they are written.  Each instruction set of isa.h has its copy,
+ * with vectors of its width: SSE2 pairs (native on every x86-64), AVX2
+ * fours, AVX-512 eights.  A lane is one IEEE operation whatever the
+ * width, so every copy gives the same bits.
+ */
+#define OMBRIX_BLOCK_KERNELS(SUFFIX, TARGET, LANES)					\
+    template <int OP> TARGET void blockLoop##SUFFIX(double *d, const double *a, const double *b, int m) { \
+	typedef double Vec __attribute__((vector_size(8 * LANES)));		\
+	int j = 0;								\
+	for (; j + 2 * LANES <= m; j += 2 * LANES) {				\
+	    Vec a0, a1, b0, b1, r0, r1;						\
+	    std::memcpy(&a0, a + j, sizeof(Vec));				\
+	    std::memcpy(&a1, a + j + LANES, sizeof(Vec));			\
+	    std::memcpy(&b0, b + j, sizeof(Vec));				\
+	    std::memcpy(&b1, b + j + LANES, sizeof(Vec));			\
+	    BC_APPLY(OP, r0, a0, b0)						\
+	    BC_APPLY(OP, r1, a1, b1)						\
+	    std::memcpy(d + j, &r0, sizeof(Vec));				\
+	    std::memcpy(d + j + LANES, &r1, sizeof(Vec));			\
+	}									\
+	for (; j < m; j++) {							\
+	    BC_APPLY(OP, d[j], a[j], b[j])					\
+	}									\
+    }										\
+    TARGET void runBlock##SUFFIX(const Instruction *code, int nCode, double *const *r, int m) { \
+	for (int c = 0; c < nCode; c++) {					\
+	    double *d = r[code[c].dst];						\
+	    const double *a = r[code[c].src1];					\
+	    const double *b = r[code[c].src2];					\
+	    switch (code[c].op) {						\
+	    case OP_ADD: blockLoop##SUFFIX<OP_ADD>(d, a, b, m); break;		\
+	    case OP_SUB: blockLoop##SUFFIX<OP_SUB>(d, a, b, m); break;		\
+	    case OP_MUL: blockLoop##SUFFIX<OP_MUL>(d, a, b, m); break;		\
+	    case OP_DIV: blockLoop##SUFFIX<OP_DIV>(d, a, b, m); break;		\
+	    case OP_NEG: blockLoop##SUFFIX<OP_NEG>(d, a, a, m); break;		\
+	    default: for (int j = 0; j < m; j++) d[j] = std::pow(a[j], b[j]); break; \
+	    }									\
+	}									\
     }
+
+OMBRIX_BLOCK_KERNELS(Baseline, , 2)
+#ifdef OMBRIX_ISA_X86
+OMBRIX_BLOCK_KERNELS(Avx2, OMBRIX_TARGET_AVX2, 4)
+OMBRIX_BLOCK_KERNELS(Avx512, OMBRIX_TARGET_AVX512, 8)
+#endif
+
+RunBlockFn runBlockFor(Isa isa) {
+#ifdef OMBRIX_ISA_X86
+    if (isa >= IsaAvx512) return runBlockAvx512;
+    if (isa >= IsaAvx2) return runBlockAvx2;
+#endif
+    return runBlockBaseline;
 }
 
 int bcexecute(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
@@ -249,6 +273,7 @@ int bcexecute(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
 	 */
 	Workspace<double *> regPtrSpace(nRegs);
 	double **const regPtr = regPtrSpace.get();
+	const RunBlockFn runBlock = runBlockFor(isaActive());
 	int nBlocks = 0;
 	for (int r = 1; r < nRegs; r++) {
 	    bool direct = r <= n && !store[r] && operands[r - 1].pitch == (ptrdiff_t) sizeof(double);

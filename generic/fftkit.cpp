@@ -18,10 +18,11 @@
  *	The first pass (s = 1) runs vectors across j, every later pass across
  *	q, both over plain double pointers with fixed strides.  The loops are
  *	written once over a vector width W and instantiated for scalar code
- *	and, on x86, AVX2 and AVX-512F (elsewhere 2-wide generic vectors); the
- *	processor's best is picked when a transform is made.  The width never changes an operation or its
- *	order (no fused multiply-add, no reassociation), so all widths give
- *	bit-identical results.
+ *	and, on x86, AVX2 and AVX-512 (elsewhere 2-wide generic vectors); the
+ *	width of the instruction set in use (isa.h) is picked when a transform
+ *	is made.  The width never changes an operation or its order (no fused
+ *	multiply-add, no reassociation), so all widths give bit-identical
+ *	results.
  *
  *	Lengths with a prime factor above kMaxDirectPrime run through
  *	Bluestein's convolution over a transform of length 2^k, 3 2^k or
@@ -35,6 +36,7 @@
  */
 
 #include "fftkit.h"
+#include "isa.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,14 +56,6 @@
 /* Every function that passes a vector by value is inlined into the entry
  * point of its width, so no call ever uses the ABI that warns. */
 #pragma GCC diagnostic ignored "-Wpsabi"
-
-#if defined(__x86_64__) || defined(__i386__)
-#define FFT_X86 1
-#define FFT_TARGET_AVX2 __attribute__((target("avx2")))
-#define FFT_TARGET_AVX512 __attribute__((target("avx512f")))
-#else
-#define FFT_X86 0
-#endif
 
 /* Named, not anonymous: fft_set below holds these types. */
 namespace fftkit {
@@ -795,36 +789,42 @@ FFT_INLINE void runBluestein(const fft_set &f, const double *in, double *out, Pa
     }
 
 FFT_WIDTH(1, , nullptr)
-#if FFT_X86
-FFT_WIDTH(4, FFT_TARGET_AVX2, &kernels1)
-FFT_WIDTH(8, FFT_TARGET_AVX512, &kernels4)
+#ifdef OMBRIX_ISA_X86
+FFT_WIDTH(4, OMBRIX_TARGET_AVX2, &kernels1)
+FFT_WIDTH(8, OMBRIX_TARGET_AVX512, &kernels4)
 #else
 FFT_WIDTH(2, , &kernels1)
 #endif
 
+/* Widths the processor runs, whatever OMBRIX_ISA says. */
 bool widthAvailable(int w) {
     if (w == 1) return true;
-#if FFT_X86
-    __builtin_cpu_init();
-    if (w == 4) return __builtin_cpu_supports("avx2");
-    if (w == 8) return __builtin_cpu_supports("avx512f");
+#ifdef OMBRIX_ISA_X86
+    if (w == 4) return ombrix::isaAvailable(ombrix::IsaAvx2);
+    if (w == 8) return ombrix::isaAvailable(ombrix::IsaAvx512);
     return false;
 #else
     return w == 2;
 #endif
 }
 
-int bestWidth() {
-    if (widthAvailable(8)) return 8;
-    if (widthAvailable(4)) return 4;
-    if (widthAvailable(2)) return 2;
-    return 1;
+/* The width of the instruction set in use. */
+int activeWidth() {
+#ifdef OMBRIX_ISA_X86
+    switch (ombrix::isaActive()) {
+    case ombrix::IsaAvx512: return 8;
+    case ombrix::IsaAvx2: return 4;
+    default: return 1;
+    }
+#else
+    return 2;
+#endif
 }
 
 void execute(const fft_set &f, const double *in, double *out) {
     const bool blue = f.inner != nullptr;
     switch (f.width) {
-#if FFT_X86
+#ifdef OMBRIX_ISA_X86
     case 8: blue ? bluestein8(f, in, out) : passes8(f, in, out); break;
     case 4: blue ? bluestein4(f, in, out) : passes4(f, in, out); break;
 #else
@@ -981,7 +981,7 @@ std::unique_ptr<fft_set> makePlan(long n, int sign, int width) {
 fft_object fft_init_checked(int N, int sign, int width, size_t *missing) {
     if (missing) *missing = 0;
     if (N < 1 || (sign != 1 && sign != -1)) return nullptr;
-    if (width == 0) width = bestWidth();
+    if (width == 0) width = activeWidth();
     if (!widthAvailable(width)) return nullptr;
     /* Bluestein's length m, below 4 N, must stay of sane size. */
     if (N > (1 << 29)) return nullptr;

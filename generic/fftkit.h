@@ -33,9 +33,9 @@ fft_object fft_init(int N, int sign);
 
 /*
  * As fft_init, with the width of the vector kernels chosen by the caller:
- * 1 (scalar), on x86 4 (AVX2) or 8 (AVX-512F), elsewhere 2; 0 picks the
- * best the processor offers, and a width not offered gives null.  Every
- * width computes bit-identical results.
+ * 1 (scalar), on x86 4 (AVX2) or 8 (AVX-512), elsewhere 2; 0 picks the
+ * width of the instruction set in use (isa.h), and a width the processor
+ * does not run gives null.  Every width computes bit-identical results.
  */
 fft_object fft_init_width(int N, int sign, int width);
 

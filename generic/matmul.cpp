@@ -5,14 +5,15 @@
  *	walk for products with few result columns (matrix times vector), and a
  *	blocked walk that packs panels of both operands (converted to the result
  *	type on the way) and runs register-blocked micro-kernels compiled for
- *	several instruction sets, the best one the processor offers being
- *	chosen at run time.  All three add the terms of each result element in
- *	the same order, so they give identical results.
+ *	each instruction set of isa.h, the one in use being chosen at run
+ *	time.  All three add the terms of each result element in the same
+ *	order, so they give identical results.
  */
 
 #include "ombrixInt.h"
 #include "elementops.h"
 #include "matmul.h"
+#include "isa.h"
 
 #include <cstdint>
 #include <cstring>
@@ -43,10 +44,8 @@ namespace baseline {
 #undef MM_Z_MR
 #undef MM_Z_NV
 
-#if defined(__x86_64__)
-#define OMBRIX_MATMUL_X86 1
-
-#define MM_TARGET __attribute__((target("avx2")))
+#ifdef OMBRIX_ISA_X86
+#define MM_TARGET OMBRIX_TARGET_AVX2
 #define MM_VBYTES 32
 #define MM_D_MR 6
 #define MM_D_NV 2
@@ -66,7 +65,7 @@ namespace avx2 {
 #undef MM_Z_MR
 #undef MM_Z_NV
 
-#define MM_TARGET __attribute__((target("avx512f")))
+#define MM_TARGET OMBRIX_TARGET_AVX512
 #define MM_VBYTES 64
 #define MM_D_MR 12
 #define MM_D_NV 2
@@ -108,7 +107,7 @@ struct KernelSet {
 
 const KernelSet kernelSets[IsaCount] = {
     OMBRIX_KERNEL_SET(baseline),
-#ifdef OMBRIX_MATMUL_X86
+#ifdef OMBRIX_ISA_X86
     OMBRIX_KERNEL_SET(avx2),
     OMBRIX_KERNEL_SET(avx512),
 #else
@@ -116,20 +115,6 @@ const KernelSet kernelSets[IsaCount] = {
     OMBRIX_KERNEL_SET(baseline),
 #endif
 };
-
-Isa detectIsa() {
-#ifdef OMBRIX_MATMUL_X86
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return IsaAvx512;
-    if (__builtin_cpu_supports("avx2")) return IsaAvx2;
-#endif
-    return IsaBaseline;
-}
-
-Isa bestIsa() {
-    static const Isa best = detectIsa();
-    return best;
-}
 
 /* --- Element arithmetic in the result type -------------------------------- */
 
@@ -384,7 +369,7 @@ void contract(const MatmulOperand &l, const MatmulOperand &r, int K, void *out) 
     } else if (r.count <= DOT_MAX_COLUMNS) {
 	dotContract<L, R>(l, r, K, out);
     } else {
-	blockedContract<L, R>(bestIsa(), l, r, K, out);
+	blockedContract<L, R>(isaActive(), l, r, K, out);
     }
 }
 
@@ -405,22 +390,6 @@ constexpr MatmulContractFn plainTable[9] = {
 };
 
 } // namespace
-
-bool isaAvailable(Isa isa) {
-    switch (isa) {
-    case IsaBaseline: return true;
-#ifdef OMBRIX_MATMUL_X86
-    case IsaAvx2: return bestIsa() >= IsaAvx2;
-    case IsaAvx512: return bestIsa() >= IsaAvx512;
-#endif
-    default: return false;
-    }
-}
-
-const char *isaName(Isa isa) {
-    static const char *const names[IsaCount] = {"baseline", "avx2", "avx512"};
-    return isa >= 0 && isa < IsaCount ? names[isa] : "?";
-}
 
 void contractWith(int ltype, int rtype, Isa isa, bool plain, const MatmulOperand &left,
 		  const MatmulOperand &right, int K, void *out) {

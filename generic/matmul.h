@@ -17,6 +17,7 @@
 #define OMBRIX_MATMUL_H
 
 #include "ombrixapi.h"
+#include "isa.h"
 
 namespace ombrix {
 
@@ -49,19 +50,10 @@ extern const MatmulOuterFn NumArrayDotCmd_outer_table[9];
 namespace matmul {
 
 /*
- * The instruction sets the blocked kernels are built for.  Baseline runs on
- * every x86-64 (and is the only one elsewhere); the others are chosen at run
- * time when the processor has them.
- */
-enum Isa { IsaBaseline = 0, IsaAvx2 = 1, IsaAvx512 = 2, IsaCount = 3 };
-
-bool isaAvailable(Isa isa);
-const char *isaName(Isa isa);
-
-/*
  * The same contraction as the table's entry for (ltype, rtype), with the
- * blocked kernel of the given instruction set (which must be available)
- * and no small-size shortcut; or, with plain set, the plain triple loop.
+ * blocked kernel of the given instruction set (which the processor must
+ * have; OMBRIX_ISA does not matter here) and no small-size shortcut; or,
+ * with plain set, the plain triple loop.
  */
 void contractWith(int ltype, int rtype, Isa isa, bool plain, const MatmulOperand &left,
 		  const MatmulOperand &right, int K, void *out);
