@@ -19,6 +19,7 @@
  */
 
 #include "commands.h"
+#include "isa.h"
 #include "ombrixInt.h"
 
 #include <cmath>
@@ -53,22 +54,16 @@ struct Operand {
     ptrdiff_t pitch;
 };
 
-/* Owns the per-call tables; iterators are freed as far as they were made. */
-struct Workspace {
-    Instruction *code = nullptr;
-    Operand *operands = nullptr;
+/* Frees the operands' iterators as far as they were made. */
+struct OperandIterators {
+    Operand *operands;
     int nInit = 0;
-    double *regs = nullptr;
-    double **regPtr = nullptr;
-    bool *flags = nullptr;
-    ~Workspace() {
-	if (flags) naFree(flags);
+    explicit OperandIterators(Operand *ops) : operands(ops) {}
+    ~OperandIterators() {
 	for (int k = 0; k < nInit; k++) NumArrayIteratorFree(&operands[k].it);
-	if (regPtr) naFree(regPtr);
-	if (regs) naFree(regs);
-	if (operands) naFree(operands);
-	if (code) naFree(code);
     }
+    OperandIterators(const OperandIterators &) = delete;
+    OperandIterators &operator=(const OperandIterators &) = delete;
 };
 
 inline double execute1(int op, double a, double b) {
@@ -82,49 +77,72 @@ inline double execute1(int op, double a, double b) {
     }
 }
 
-/*
- * One instruction over a block.  The destination is either one of the
- * sources or lies apart from both, so two elements at a time are read
- * before they are written; SSE2 pairs are native on every x86-64.
- */
-typedef double Pair __attribute__((vector_size(16)));
-
-struct Add { template <class V> static V apply(V a, V b) { return a + b; } };
-struct Sub { template <class V> static V apply(V a, V b) { return a - b; } };
-struct Mul { template <class V> static V apply(V a, V b) { return a * b; } };
-struct Div { template <class V> static V apply(V a, V b) { return a / b; } };
-struct Neg { template <class V> static V apply(V a, V) { return -a; } };
-
-template <class Op> void blockLoop(double *d, const double *a, const double *b, int m) {
-    int j = 0;
-    for (; j + 4 <= m; j += 4) {
-	Pair a0, a1, b0, b1;
-	std::memcpy(&a0, a + j, sizeof(Pair));
-	std::memcpy(&a1, a + j + 2, sizeof(Pair));
-	std::memcpy(&b0, b + j, sizeof(Pair));
-	std::memcpy(&b1, b + j + 2, sizeof(Pair));
-	Pair r0 = Op::apply(a0, b0), r1 = Op::apply(a1, b1);
-	std::memcpy(d + j, &r0, sizeof(Pair));
-	std::memcpy(d + j + 2, &r1, sizeof(Pair));
-    }
-    for (; j < m; j++) d[j] = Op::apply(a[j], b[j]);
-}
+/* r = x op y for the opcode OP, a constant: lanes of vectors or doubles. */
+#define BC_APPLY(OP, r, x, y)						\
+    if constexpr (OP == OP_ADD) r = (x) + (y);				\
+    else if constexpr (OP == OP_SUB) r = (x) - (y);			\
+    else if constexpr (OP == OP_MUL) r = (x) * (y);			\
+    else if constexpr (OP == OP_DIV) r = (x) / (y);			\
+    else r = -(x);
 
 /* Runs the program for m elements; r[k] points to the m values of register k. */
-void runBlock(const Instruction *code, int nCode, double *const *r, int m) {
-    for (int c = 0; c < nCode; c++) {
-	double *d = r[code[c].dst];
-	const double *a = r[code[c].src1];
-	const double *b = r[code[c].src2];
-	switch (code[c].op) {
-	case OP_ADD: blockLoop<Add>(d, a, b, m); break;
-	case OP_SUB: blockLoop<Sub>(d, a, b, m); break;
-	case OP_MUL: blockLoop<Mul>(d, a, b, m); break;
-	case OP_DIV: blockLoop<Div>(d, a, b, m); break;
-	case OP_NEG: blockLoop<Neg>(d, a, a, m); break;
-	default: for (int j = 0; j < m; j++) d[j] = std::pow(a[j], b[j]); break;
-	}
+typedef void (*RunBlockFn)(const Instruction *code, int nCode, double *const *r, int m);
+
+/*
+ * One instruction over a block.  The destination is either one of the
+ * sources or lies apart from both, so the two vectors of a step are read
+ * before they are written.  Each instruction set of isa.h has its copy,
+ * with vectors of its width: SSE2 pairs (native on every x86-64), AVX2
+ * fours, AVX-512 eights.  A lane is one IEEE operation whatever the
+ * width, so every copy gives the same bits.
+ */
+#define OMBRIX_BLOCK_KERNELS(SUFFIX, TARGET, LANES)					\
+    template <int OP> TARGET void blockLoop##SUFFIX(double *d, const double *a, const double *b, int m) { \
+	typedef double Vec __attribute__((vector_size(8 * LANES)));		\
+	int j = 0;								\
+	for (; j + 2 * LANES <= m; j += 2 * LANES) {				\
+	    Vec a0, a1, b0, b1, r0, r1;						\
+	    std::memcpy(&a0, a + j, sizeof(Vec));				\
+	    std::memcpy(&a1, a + j + LANES, sizeof(Vec));			\
+	    std::memcpy(&b0, b + j, sizeof(Vec));				\
+	    std::memcpy(&b1, b + j + LANES, sizeof(Vec));			\
+	    BC_APPLY(OP, r0, a0, b0)						\
+	    BC_APPLY(OP, r1, a1, b1)						\
+	    std::memcpy(d + j, &r0, sizeof(Vec));				\
+	    std::memcpy(d + j + LANES, &r1, sizeof(Vec));			\
+	}									\
+	for (; j < m; j++) {							\
+	    BC_APPLY(OP, d[j], a[j], b[j])					\
+	}									\
+    }										\
+    TARGET void runBlock##SUFFIX(const Instruction *code, int nCode, double *const *r, int m) { \
+	for (int c = 0; c < nCode; c++) {					\
+	    double *d = r[code[c].dst];						\
+	    const double *a = r[code[c].src1];					\
+	    const double *b = r[code[c].src2];					\
+	    switch (code[c].op) {						\
+	    case OP_ADD: blockLoop##SUFFIX<OP_ADD>(d, a, b, m); break;		\
+	    case OP_SUB: blockLoop##SUFFIX<OP_SUB>(d, a, b, m); break;		\
+	    case OP_MUL: blockLoop##SUFFIX<OP_MUL>(d, a, b, m); break;		\
+	    case OP_DIV: blockLoop##SUFFIX<OP_DIV>(d, a, b, m); break;		\
+	    case OP_NEG: blockLoop##SUFFIX<OP_NEG>(d, a, a, m); break;		\
+	    default: for (int j = 0; j < m; j++) d[j] = std::pow(a[j], b[j]); break; \
+	    }									\
+	}									\
     }
+
+OMBRIX_BLOCK_KERNELS(Baseline, , 2)
+#ifdef OMBRIX_ISA_X86
+OMBRIX_BLOCK_KERNELS(Avx2, OMBRIX_TARGET_AVX2, 4)
+OMBRIX_BLOCK_KERNELS(Avx512, OMBRIX_TARGET_AVX512, 8)
+#endif
+
+RunBlockFn runBlockFor(Isa isa) {
+#ifdef OMBRIX_ISA_X86
+    if (isa >= IsaAvx512) return runBlockAvx512;
+    if (isa >= IsaAvx2) return runBlockAvx2;
+#endif
+    return runBlockBaseline;
 }
 
 int bcexecute(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
@@ -142,12 +160,9 @@ int bcexecute(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
      * A private copy of the program: the bytecode word may be an operand's
      * object too, and converting that to an array would free these bytes.
      */
-    Workspace ws;
     const int nCode = nBytes / 4;
-    const size_t codeBytes = (size_t) (nCode > 0 ? nCode : 1) * sizeof(Instruction);
-    ws.code = static_cast<Instruction *>(naAttemptAlloc(codeBytes));
-    if (ws.code == nullptr) throw OutOfMemory(codeBytes);
-    std::memcpy(ws.code, bytes, (size_t) nCode * 4);
+    Workspace<Instruction> code(nCode);
+    std::memcpy(code.get(), bytes, (size_t) nCode * 4);
     bytes = nullptr;
 
     int nReduction = 0;
@@ -201,7 +216,7 @@ int bcexecute(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     /* Every instruction runs in every run, so the first run meets any bad opcode. */
     int nRegs = n + 1;
     for (int c = 0; c < nCode; c++) {
-	const Instruction &in = ws.code[c];
+	const Instruction &in = code[c];
 	if (in.op < OP_ADD || in.op > OP_POW) {
 	    Tcl_SetResult(interp, (char *) UNKNOWN_INSTRUCTION, TCL_STATIC);
 	    return TCL_ERROR;
@@ -212,33 +227,35 @@ int bcexecute(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     }
 
     /* Which registers a run reads before it writes them (operands are loaded). */
-    ws.flags = naAllocArray<bool>(2 * (size_t) nRegs);
-    bool *written = ws.flags;		/* by this point of a run */
-    bool *store = ws.flags + nRegs;	/* by the program at all */
+    Workspace<bool> flags(2 * (size_t) nRegs);
+    bool *written = flags.get();		/* by this point of a run */
+    bool *store = flags.get() + nRegs;	/* by the program at all */
     for (int r = 0; r < nRegs; r++) {
 	written[r] = r >= 1 && r <= n;
 	store[r] = false;
     }
     bool blockwise = true;
     for (int c = 0; c < nCode; c++) {
-	const Instruction &in = ws.code[c];
+	const Instruction &in = code[c];
 	if (!written[in.src1] || (in.op != OP_NEG && !written[in.src2])) blockwise = false;
 	written[in.dst] = true;
 	store[in.dst] = true;
     }
     if (!written[0]) blockwise = false;
 
-    ws.operands = naAllocArray<Operand>(n);
-    for (; ws.nInit < n; ws.nInit++) {
-	Operand &o = ws.operands[ws.nInit];
-	NumArrayIteratorInitObj(nullptr, args[ws.nInit], &o.it);
+    Workspace<Operand> operandSpace(n);
+    Operand *const operands = operandSpace.get();
+    OperandIterators iterators(operands);
+    for (; iterators.nInit < n; iterators.nInit++) {
+	Operand &o = operands[iterators.nInit];
+	NumArrayIteratorInitObj(nullptr, args[iterators.nInit], &o.it);
 	o.row = static_cast<const char *>(NumArrayIteratorDeRefPtr(&o.it));
 	o.pitch = NumArrayIteratorRowPitch(&o.it);
     }
     int rowLength = 1;
     for (int k = 0; k < n; k++) {
-	if (ws.operands[k].pitch != 0) {
-	    rowLength = NumArrayIteratorRowLength(&ws.operands[k].it);
+	if (operands[k].pitch != 0) {
+	    rowLength = NumArrayIteratorRowLength(&operands[k].it);
 	    break;
 	}
     }
@@ -250,23 +267,25 @@ int bcexecute(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
 	 * writes it and the row is dense, otherwise a block of the register
 	 * file.  Register 0 is the result itself.
 	 */
-	ws.regPtr = naAllocArray<double *>(nRegs);
+	Workspace<double *> regPtrSpace(nRegs);
+	double **const regPtr = regPtrSpace.get();
+	const RunBlockFn runBlock = runBlockFor(isaActive());
 	int nBlocks = 0;
 	for (int r = 1; r < nRegs; r++) {
-	    bool direct = r <= n && !store[r] && ws.operands[r - 1].pitch == (ptrdiff_t) sizeof(double);
+	    bool direct = r <= n && !store[r] && operands[r - 1].pitch == (ptrdiff_t) sizeof(double);
 	    if (!direct) nBlocks++;
 	}
-	ws.regs = naAllocArray<double>((size_t) (nBlocks > 0 ? nBlocks : 1) * BLOCK);
+	Workspace<double> regs((size_t) (nBlocks > 0 ? nBlocks : 1) * BLOCK);
 	int next = 0;
 	for (int r = 1; r < nRegs; r++) {
-	    bool direct = r <= n && !store[r] && ws.operands[r - 1].pitch == (ptrdiff_t) sizeof(double);
-	    ws.regPtr[r] = direct ? nullptr : ws.regs + (size_t) (next++) * BLOCK;
+	    bool direct = r <= n && !store[r] && operands[r - 1].pitch == (ptrdiff_t) sizeof(double);
+	    regPtr[r] = direct ? nullptr : regs.get() + (size_t) (next++) * BLOCK;
 	}
 	/* A single element the program never overwrites is spread once. */
 	for (int k = 0; k < n; k++) {
-	    if (ws.operands[k].pitch == 0 && !store[k + 1]) {
-		double v = *reinterpret_cast<const double *>(ws.operands[k].row);
-		for (int j = 0; j < BLOCK; j++) ws.regPtr[k + 1][j] = v;
+	    if (operands[k].pitch == 0 && !store[k + 1]) {
+		double v = *reinterpret_cast<const double *>(operands[k].row);
+		for (int j = 0; j < BLOCK; j++) regPtr[k + 1][j] = v;
 	    }
 	}
 	while (done < total) {
@@ -274,21 +293,21 @@ int bcexecute(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
 		int m = rowLength - j0 < BLOCK ? rowLength - j0 : BLOCK;
 		if (m > total - done) m = (int) (total - done);
 		for (int k = 0; k < n; k++) {
-		    const Operand &o = ws.operands[k];
+		    const Operand &o = operands[k];
 		    const char *src = o.row + (ptrdiff_t) j0 * o.pitch;
 		    if (o.pitch == (ptrdiff_t) sizeof(double) && !store[k + 1]) {
-			ws.regPtr[k + 1] = const_cast<double *>(reinterpret_cast<const double *>(src));
+			regPtr[k + 1] = const_cast<double *>(reinterpret_cast<const double *>(src));
 		    } else if (o.pitch != 0 || store[k + 1]) {
-			double *blk = ws.regPtr[k + 1];
+			double *blk = regPtr[k + 1];
 			for (int j = 0; j < m; j++) blk[j] = *reinterpret_cast<const double *>(src + j * o.pitch);
 		    }
 		}
-		ws.regPtr[0] = dst + done;
-		runBlock(ws.code, nCode, ws.regPtr, m);
+		regPtr[0] = dst + done;
+		runBlock(code.get(), nCode, regPtr, m);
 		done += m;
 	    }
 	    for (int k = 0; k < n && done < total; k++) {
-		Operand &o = ws.operands[k];
+		Operand &o = operands[k];
 		if (o.pitch == 0) continue;
 		o.row = static_cast<const char *>(NumArrayIteratorAdvanceRow(&o.it));
 		if (o.row == nullptr) done = total;	/* cannot happen for compatible shapes */
@@ -296,23 +315,23 @@ int bcexecute(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
 	}
     } else {
 	/* Cleared once, so that a register read before its first write is 0.0. */
-	ws.regs = naAllocArray<double>(nRegs);
-	for (int r = 0; r < nRegs; r++) ws.regs[r] = 0.0;
-	double *reg = ws.regs;
+	Workspace<double> regs(nRegs);
+	double *const reg = regs.get();
+	for (int r = 0; r < nRegs; r++) reg[r] = 0.0;
 	while (done < total) {
 	    for (int j = 0; j < rowLength && done < total; j++) {
 		for (int k = 0; k < n; k++) {
-		    const Operand &o = ws.operands[k];
+		    const Operand &o = operands[k];
 		    reg[k + 1] = *reinterpret_cast<const double *>(o.row + (ptrdiff_t) j * o.pitch);
 		}
 		for (int c = 0; c < nCode; c++) {
-		    const Instruction &in = ws.code[c];
+		    const Instruction &in = code[c];
 		    reg[in.dst] = execute1(in.op, reg[in.src1], reg[in.src2]);
 		}
 		dst[done++] = reg[0];
 	    }
 	    for (int k = 0; k < n && done < total; k++) {
-		Operand &o = ws.operands[k];
+		Operand &o = operands[k];
 		if (o.pitch == 0) continue;
 		o.row = static_cast<const char *>(NumArrayIteratorAdvanceRow(&o.it));
 		if (o.row == nullptr) done = total;	/* cannot happen for compatible shapes */

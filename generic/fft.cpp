@@ -18,7 +18,6 @@ namespace {
 const char FFT_USAGE[] = "numarray";
 const char CANT_CONVERT[] = "Can't convert input to complex";
 const char ND_NOT_IMPLEMENTED[] = "N-D-FFT not implemented";
-const char NO_MEMORY[] = "not enough memory for the Fourier transform";
 
 /* Releases a transform on scope exit. */
 class FftGuard {
@@ -76,11 +75,14 @@ int NumArrayFFTSignCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], int 
     NumArraySharedBuffer *rb = objBuffer(result);
 
     if (n > 0) {
-	FftGuard plan(fft_init(n, sign));
-	if (plan.get() == nullptr) {
-	    Tcl_SetResult(interp, (char *) NO_MEMORY, TCL_STATIC);
-	    return TCL_ERROR;
-	}
+	/*
+	 * A vector a descriptor can hold is never too long for the kit, so
+	 * no plan means its memory ran out: the command fails as for any
+	 * other workspace.
+	 */
+	size_t missing = 0;
+	FftGuard plan(fft_init_checked(n, sign, 0, &missing));
+	if (plan.get() == nullptr) throw OutOfMemory(missing);
 	const NumArray_Complex *in = reinterpret_cast<const NumArray_Complex *>(
 	    static_cast<const char *>(buf->data) + info->offset);
 	fft_exec(plan.get(), in, static_cast<NumArray_Complex *>(rb->data));

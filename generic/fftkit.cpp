@@ -18,10 +18,11 @@
  *	The first pass (s = 1) runs vectors across j, every later pass across
  *	q, both over plain double pointers with fixed strides.  The loops are
  *	written once over a vector width W and instantiated for scalar code
- *	and, on x86, AVX2 and AVX-512F (elsewhere 2-wide generic vectors); the
- *	processor's best is picked when a transform is made.  The width never changes an operation or its
- *	order (no fused multiply-add, no reassociation), so all widths give
- *	bit-identical results.
+ *	and, on x86, AVX2 and AVX-512 (elsewhere 2-wide generic vectors); the
+ *	width of the instruction set in use (isa.h) is picked when a transform
+ *	is made.  The width never changes an operation or its order (no fused
+ *	multiply-add, no reassociation), so all widths give bit-identical
+ *	results.
  *
  *	Lengths with a prime factor above kMaxDirectPrime run through
  *	Bluestein's convolution over a transform of length 2^k, 3 2^k or
@@ -35,6 +36,7 @@
  */
 
 #include "fftkit.h"
+#include "isa.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,16 +57,32 @@
  * point of its width, so no call ever uses the ABI that warns. */
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-#if defined(__x86_64__) || defined(__i386__)
-#define FFT_X86 1
-#define FFT_TARGET_AVX2 __attribute__((target("avx2")))
-#define FFT_TARGET_AVX512 __attribute__((target("avx512f")))
-#else
-#define FFT_X86 0
-#endif
-
 /* Named, not anonymous: fft_set below holds these types. */
 namespace fftkit {
+
+/*
+ * The kit's own memory: a request it could not have, with its size, ends
+ * the making of a plan, and fft_init_checked hands the size to the caller.
+ */
+struct NoMemory {
+    size_t bytes;
+};
+
+/* The allocator of the kit's small tables; a failure throws NoMemory. */
+template <class T> struct TableAlloc {
+    typedef T value_type;
+    TableAlloc() = default;
+    template <class U> TableAlloc(const TableAlloc<U> &) {}
+    T *allocate(size_t n) {
+	void *p = std::malloc(n * sizeof(T));
+	if (p == nullptr) throw NoMemory{n * sizeof(T)};
+	return static_cast<T *>(p);
+    }
+    void deallocate(T *p, size_t) { std::free(p); }
+    template <class U> bool operator==(const TableAlloc<U> &) const { return true; }
+    template <class U> bool operator!=(const TableAlloc<U> &) const { return false; }
+};
+template <class T> using Table = std::vector<T, TableAlloc<T>>;
 
 /* Odd primes up to this run through the direct butterfly; larger ones make
  * the whole length go through Bluestein. */
@@ -103,13 +121,13 @@ public:
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 	const size_t huge = size_t(2) << 20;
 	if (bytes >= 2 * huge) {
-	    if (posix_memalign(&p, huge, bytes) != 0) throw std::bad_alloc();
+	    if (posix_memalign(&p, huge, bytes) != 0) throw NoMemory{bytes};
 	    madvise(p, bytes, MADV_HUGEPAGE);
 	}
 #endif
 	if (p == nullptr) {
 	    p = std::malloc(bytes);
-	    if (p == nullptr) throw std::bad_alloc();
+	    if (p == nullptr) throw NoMemory{bytes};
 	}
 	p_.reset(static_cast<double *>(p));
 	n_ = n;
@@ -194,7 +212,7 @@ public:
 private:
     int shift_ = 0;
     long long mask_ = 0;
-    std::vector<double> fr_, fi_, cr_, ci_;
+    Table<double> fr_, fi_, cr_, ci_;
 };
 
 /* ---------------------------------------------------------------------------
@@ -215,7 +233,7 @@ struct Stage {
     Doubles twr, twi;
     const double *rootr = nullptr, *rooti = nullptr;	/* radix 4: the w^j table */
     /* cos and sin of 2 pi i / p, for the odd-radix butterfly. */
-    std::vector<double> c, sn;
+    Table<double> c, sn;
 };
 
 } // namespace fftkit
@@ -226,7 +244,7 @@ struct fft_set {
     long n = 0;
     int sign = 1;
     int width = 1;
-    std::vector<Stage> stages;
+    fftkit::Table<Stage> stages;
     Doubles scratch;		/* 2 n doubles, split */
     /* Bluestein: chirp e^(-sign pi i k^2 / n), the filter's spectrum divided
      * by m, two work vectors of m interleaved values, the plan of length m. */
@@ -771,36 +789,42 @@ FFT_INLINE void runBluestein(const fft_set &f, const double *in, double *out, Pa
     }
 
 FFT_WIDTH(1, , nullptr)
-#if FFT_X86
-FFT_WIDTH(4, FFT_TARGET_AVX2, &kernels1)
-FFT_WIDTH(8, FFT_TARGET_AVX512, &kernels4)
+#ifdef OMBRIX_ISA_X86
+FFT_WIDTH(4, OMBRIX_TARGET_AVX2, &kernels1)
+FFT_WIDTH(8, OMBRIX_TARGET_AVX512, &kernels4)
 #else
 FFT_WIDTH(2, , &kernels1)
 #endif
 
+/* Widths the processor runs, whatever OMBRIX_ISA says. */
 bool widthAvailable(int w) {
     if (w == 1) return true;
-#if FFT_X86
-    __builtin_cpu_init();
-    if (w == 4) return __builtin_cpu_supports("avx2");
-    if (w == 8) return __builtin_cpu_supports("avx512f");
+#ifdef OMBRIX_ISA_X86
+    if (w == 4) return ombrix::isaAvailable(ombrix::IsaAvx2);
+    if (w == 8) return ombrix::isaAvailable(ombrix::IsaAvx512);
     return false;
 #else
     return w == 2;
 #endif
 }
 
-int bestWidth() {
-    if (widthAvailable(8)) return 8;
-    if (widthAvailable(4)) return 4;
-    if (widthAvailable(2)) return 2;
-    return 1;
+/* The width of the instruction set in use. */
+int activeWidth() {
+#ifdef OMBRIX_ISA_X86
+    switch (ombrix::isaActive()) {
+    case ombrix::IsaAvx512: return 8;
+    case ombrix::IsaAvx2: return 4;
+    default: return 1;
+    }
+#else
+    return 2;
+#endif
 }
 
 void execute(const fft_set &f, const double *in, double *out) {
     const bool blue = f.inner != nullptr;
     switch (f.width) {
-#if FFT_X86
+#ifdef OMBRIX_ISA_X86
     case 8: blue ? bluestein8(f, in, out) : passes8(f, in, out); break;
     case 4: blue ? bluestein4(f, in, out) : passes4(f, in, out); break;
 #else
@@ -819,13 +843,13 @@ void execute(const fft_set &f, const double *in, double *out) {
  * kMaxDirectPrime.  Fours come first so that every later pass has a stride
  * that fills whole vectors; without fours the largest prime goes first.
  */
-bool radices(long n, std::vector<int> &out) {
+bool radices(long n, Table<int> &out) {
     int twos = 0;
     while (n % 2 == 0) {
 	n /= 2;
 	twos++;
     }
-    std::vector<int> odd;
+    Table<int> odd;
     for (int p = 3; p <= kMaxDirectPrime && n > 1; p += 2) {
 	while (n % p == 0) {
 	    n /= p;
@@ -845,7 +869,7 @@ bool radices(long n, std::vector<int> &out) {
     return true;
 }
 
-void buildStages(fft_set &f, const std::vector<int> &rad) {
+void buildStages(fft_set &f, const Table<int> &rad) {
     const long n = f.n;
     const Roots roots(n, f.sign);
     long s = 1;
@@ -941,11 +965,12 @@ void buildBluestein(fft_set &f) {
 }
 
 std::unique_ptr<fft_set> makePlan(long n, int sign, int width) {
-    std::unique_ptr<fft_set> f(new fft_set);
+    std::unique_ptr<fft_set> f(new (std::nothrow) fft_set);
+    if (!f) throw NoMemory{sizeof(fft_set)};
     f->n = n;
     f->sign = sign;
     f->width = width;
-    std::vector<int> rad;
+    Table<int> rad;
     if (radices(n, rad)) buildStages(*f, rad);
     else buildBluestein(*f);
     return f;
@@ -953,21 +978,29 @@ std::unique_ptr<fft_set> makePlan(long n, int sign, int width) {
 
 } // namespace
 
-fft_object fft_init_width(int N, int sign, int width) {
+fft_object fft_init_checked(int N, int sign, int width, size_t *missing) {
+    if (missing) *missing = 0;
     if (N < 1 || (sign != 1 && sign != -1)) return nullptr;
-    if (width == 0) width = bestWidth();
+    if (width == 0) width = activeWidth();
     if (!widthAvailable(width)) return nullptr;
     /* Bluestein's length m, below 4 N, must stay of sane size. */
     if (N > (1 << 29)) return nullptr;
     try {
 	return makePlan(N, sign, width).release();
+    } catch (const NoMemory &e) {
+	if (missing) *missing = e.bytes;
     } catch (...) {
-	return nullptr;
+	/* Nothing else is thrown; whatever it was, no plan. */
     }
+    return nullptr;
+}
+
+fft_object fft_init_width(int N, int sign, int width) {
+    return fft_init_checked(N, sign, width, nullptr);
 }
 
 fft_object fft_init(int N, int sign) {
-    return fft_init_width(N, sign, 0);
+    return fft_init_checked(N, sign, 0, nullptr);
 }
 
 void fft_exec(fft_object obj, const NumArray_Complex *inp, NumArray_Complex *oup) {

@@ -12,7 +12,7 @@
  *	(radix 4, 2, 3, 5 and small odd primes), lengths with a large prime
  *	factor through Bluestein's chirp convolution, so that every length
  *	costs O(N log N).  The kit allocates its own memory and throws
- *	nothing.
+ *	nothing: a shortage is reported to the caller as a size.
  */
 
 #ifndef OMBRIX_FFTKIT_H
@@ -20,22 +20,31 @@
 
 #include "ombrixapi.h"
 
+#include <stddef.h>
+
 typedef struct fft_set *fft_object;
 
 /*
  * Makes a transform for length N and sign (+1 or -1).  Returns null when N
- * is below 1, the sign is neither, or memory runs out.  All working memory
- * is taken here: fft_exec allocates nothing.
+ * is below 1 or above 2^29, the sign is neither, or memory runs out.  All
+ * working memory is taken here: fft_exec allocates nothing.
  */
 fft_object fft_init(int N, int sign);
 
 /*
  * As fft_init, with the width of the vector kernels chosen by the caller:
- * 1 (scalar), on x86 4 (AVX2) or 8 (AVX-512F), elsewhere 2; 0 picks the
- * best the processor offers, and a width not offered gives null.  Every
- * width computes bit-identical results.
+ * 1 (scalar), on x86 4 (AVX2) or 8 (AVX-512), elsewhere 2; 0 picks the
+ * width of the instruction set in use (isa.h), and a width the processor
+ * does not run gives null.  Every width computes bit-identical results.
  */
 fft_object fft_init_width(int N, int sign, int width);
+
+/*
+ * As fft_init_width; when the null result is for want of memory,
+ * *missing (when given) receives the size in bytes of the request that
+ * failed, otherwise 0.
+ */
+fft_object fft_init_checked(int N, int sign, int width, size_t *missing);
 
 /*
  * Transforms N values from inp into oup.  The two must not overlap; inp is

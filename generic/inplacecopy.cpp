@@ -10,6 +10,7 @@
 
 #include "ombrixInt.h"
 #include "commands.h"
+#include "isa.h"
 
 #include <cstring>
 
@@ -30,10 +31,11 @@ enum class Work { Add, Copy };
 /*
  * t[i] += s[i]: both dense, never overlapping (the target is private).  The
  * blocks of eight are straight-line code that the compiler turns into
- * vector adds at -O2; each sum is still one rounded double addition.
+ * vector adds at -O2; each sum is still one rounded double addition.  One
+ * copy for the baseline and one for AVX2, which AVX-512 uses as well.
  */
-__attribute__((target_clones("default", "avx2")))
-void addInPlace(double *__restrict t, const double *__restrict s, long long n) {
+inline __attribute__((always_inline)) void addInPlaceAny(double *__restrict t, const double *__restrict s,
+							 long long n) {
     long long i = 0;
     for (; i + 8 <= n; i += 8) {
 	t[i] = t[i] + s[i];
@@ -46,6 +48,26 @@ void addInPlace(double *__restrict t, const double *__restrict s, long long n) {
 	t[i + 7] = t[i + 7] + s[i + 7];
     }
     for (; i < n; i++) t[i] = t[i] + s[i];
+}
+
+void addInPlaceBaseline(double *__restrict t, const double *__restrict s, long long n) {
+    addInPlaceAny(t, s, n);
+}
+
+#ifdef OMBRIX_ISA_X86
+OMBRIX_TARGET_AVX2 void addInPlaceAvx2(double *__restrict t, const double *__restrict s, long long n) {
+    addInPlaceAny(t, s, n);
+}
+#endif
+
+void addInPlace(double *__restrict t, const double *__restrict s, long long n) {
+#ifdef OMBRIX_ISA_X86
+    if (isaActive() >= IsaAvx2) {
+	addInPlaceAvx2(t, s, n);
+	return;
+    }
+#endif
+    addInPlaceBaseline(t, s, n);
 }
 
 int inPlaceCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], Work work) {

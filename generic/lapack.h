@@ -112,24 +112,6 @@ private:
 };
 
 /*
- * A workspace of one driver call, released on scope exit.  Its size comes
- * from the operands, so a shortage fails the command (OutOfMemory) instead
- * of ending the process.
- */
-template <class T> class Workspace {
-public:
-    explicit Workspace(size_t n) : data_(static_cast<T *>(naAttemptAlloc((n > 0 ? n : 1) * sizeof(T)))) {
-	if (data_ == nullptr) throw OutOfMemory((n > 0 ? n : 1) * sizeof(T));
-    }
-    ~Workspace() { naFree(data_); }
-    Workspace(const Workspace &) = delete;
-    Workspace &operator=(const Workspace &) = delete;
-    T *get() const { return data_; }
-private:
-    T *data_;
-};
-
-/*
  * A workspace length of at least 1 that fits LAPACK's 32-bit integers and
  * the package's allocator; 1 with a message when n elements of elemSize
  * bytes are too many.

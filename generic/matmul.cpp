@@ -5,15 +5,16 @@
  *	walk for products with few result columns (matrix times vector), and a
  *	blocked walk that packs panels of both operands (converted to the result
  *	type on the way) and runs register-blocked micro-kernels compiled for
- *	several instruction sets, the best one the processor offers being
- *	chosen at run time.  All three add the terms of each result element in
- *	the same order, so they give identical results.
+ *	each instruction set of isa.h, the one in use being chosen at run
+ *	time.  All three add the terms of each result element in the same
+ *	order, so they give identical results.
  */
 
 #include "ombrixInt.h"
 #include "elementops.h"
 #include "elemtypes.h"
 #include "matmul.h"
+#include "isa.h"
 
 #include <cstdint>
 #include <cstring>
@@ -44,10 +45,8 @@ namespace baseline {
 #undef MM_Z_MR
 #undef MM_Z_NV
 
-#if defined(__x86_64__)
-#define OMBRIX_MATMUL_X86 1
-
-#define MM_TARGET __attribute__((target("avx2")))
+#ifdef OMBRIX_ISA_X86
+#define MM_TARGET OMBRIX_TARGET_AVX2
 #define MM_VBYTES 32
 #define MM_D_MR 6
 #define MM_D_NV 2
@@ -67,7 +66,7 @@ namespace avx2 {
 #undef MM_Z_MR
 #undef MM_Z_NV
 
-#define MM_TARGET __attribute__((target("avx512f")))
+#define MM_TARGET OMBRIX_TARGET_AVX512
 #define MM_VBYTES 64
 #define MM_D_MR 12
 #define MM_D_NV 2
@@ -109,7 +108,7 @@ struct KernelSet {
 
 const KernelSet kernelSets[IsaCount] = {
     OMBRIX_KERNEL_SET(baseline),
-#ifdef OMBRIX_MATMUL_X86
+#ifdef OMBRIX_ISA_X86
     OMBRIX_KERNEL_SET(avx2),
     OMBRIX_KERNEL_SET(avx512),
 #else
@@ -117,20 +116,6 @@ const KernelSet kernelSets[IsaCount] = {
     OMBRIX_KERNEL_SET(baseline),
 #endif
 };
-
-Isa detectIsa() {
-#ifdef OMBRIX_MATMUL_X86
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return IsaAvx512;
-    if (__builtin_cpu_supports("avx2")) return IsaAvx2;
-#endif
-    return IsaBaseline;
-}
-
-Isa bestIsa() {
-    static const Isa best = detectIsa();
-    return best;
-}
 
 /* --- Element arithmetic in the result type -------------------------------- */
 
@@ -262,21 +247,8 @@ constexpr int KC = 256;		/* terms per packed block */
 constexpr int MC_TARGET = 144;	/* left rows per packed block (rounded to MR) */
 constexpr int NC_TARGET = 2048;	/* right columns per packed block (rounded to NR) */
 
-/* Scratch aligned for the widest vectors, released on scope exit. */
-template <class T> class AlignedScratch {
-public:
-    explicit AlignedScratch(size_t n) : raw_(naAlloc(n * sizeof(T) + 64)) {
-	uintptr_t p = reinterpret_cast<uintptr_t>(raw_);
-	data_ = reinterpret_cast<T *>((p + 63) & ~(uintptr_t) 63);
-    }
-    ~AlignedScratch() { naFree(raw_); }
-    AlignedScratch(const AlignedScratch &) = delete;
-    AlignedScratch &operator=(const AlignedScratch &) = delete;
-    T *get() const { return data_; }
-private:
-    void *raw_;
-    T *data_;
-};
+/* Packed panels start on a boundary of the widest vectors. */
+constexpr size_t PANEL_ALIGN = 64;
 
 /*
  * Packs vectors first .. first + cnt - 1 of an operand, terms k0 .. k0 + kc
@@ -333,9 +305,9 @@ void blockedContract(Isa isa, const MatmulOperand &l, const MatmulOperand &r, in
     const int MC = roundUp(I < MC_TARGET ? I : MC_TARGET, MR);
     const int NC = roundUp(J < NC_TARGET ? J : NC_TARGET, NR);
     const int KB = K < KC ? K : KC;
-    AlignedScratch<Elem> apack((size_t) MC * KB * P::count);
-    AlignedScratch<Elem> bpack((size_t) NC * KB * P::count);
-    AlignedScratch<Elem> tile((size_t) MR * NR * P::count);
+    Workspace<Elem> apack((size_t) MC * KB * P::count, PANEL_ALIGN);
+    Workspace<Elem> bpack((size_t) NC * KB * P::count, PANEL_ALIGN);
+    Workspace<Elem> tile((size_t) MR * NR * P::count, PANEL_ALIGN);
     const ptrdiff_t plane = (ptrdiff_t) MR * NR;
 
     for (int jc = 0; jc < J; jc += NC) {
@@ -388,7 +360,7 @@ void contract(const MatmulOperand &l, const MatmulOperand &r, int K, void *out) 
     } else if (r.count <= DOT_MAX_COLUMNS) {
 	dotContract<L, R>(l, r, K, out);
     } else {
-	blockedContract<L, R>(bestIsa(), l, r, K, out);
+	blockedContract<L, R>(isaActive(), l, r, K, out);
     }
 }
 
@@ -416,22 +388,6 @@ constexpr PairTable<BlockedFn> blockedTable = pairTable<BlockedContractions>();
 constexpr PairTable<MatmulContractFn> plainTable = pairTable<PlainContractions>();
 
 } // namespace
-
-bool isaAvailable(Isa isa) {
-    switch (isa) {
-    case IsaBaseline: return true;
-#ifdef OMBRIX_MATMUL_X86
-    case IsaAvx2: return bestIsa() >= IsaAvx2;
-    case IsaAvx512: return bestIsa() >= IsaAvx512;
-#endif
-    default: return false;
-    }
-}
-
-const char *isaName(Isa isa) {
-    static const char *const names[IsaCount] = {"baseline", "avx2", "avx512"};
-    return isa >= 0 && isa < IsaCount ? names[isa] : "?";
-}
 
 void contractWith(int ltype, int rtype, Isa isa, bool plain, const MatmulOperand &left,
 		  const MatmulOperand &right, int K, void *out) {

@@ -18,6 +18,7 @@
 
 #include "elemtypes.h"
 #include "ombrixapi.h"
+#include "isa.h"
 
 namespace ombrix {
 
@@ -30,7 +31,8 @@ struct MatmulOperand {
 
 /*
  * out (row-major, left.count x right.count elements of the result type)
- * receives the contraction over K terms.  K is at least 1.
+ * receives the contraction over K terms.  K is at least 1.  The blocked
+ * walk packs panels into workspaces: a shortage throws OutOfMemory.
  */
 typedef void (*MatmulContractFn)(const MatmulOperand &left, const MatmulOperand &right, int K,
 				 void *out);
@@ -49,19 +51,10 @@ extern const PairTable<MatmulOuterFn> NumArrayDotCmd_outer_table;
 namespace matmul {
 
 /*
- * The instruction sets the blocked kernels are built for.  Baseline runs on
- * every x86-64 (and is the only one elsewhere); the others are chosen at run
- * time when the processor has them.
- */
-enum Isa { IsaBaseline = 0, IsaAvx2 = 1, IsaAvx512 = 2, IsaCount = 3 };
-
-bool isaAvailable(Isa isa);
-const char *isaName(Isa isa);
-
-/*
  * The same contraction as the table's entry for (ltype, rtype), with the
- * blocked kernel of the given instruction set (which must be available)
- * and no small-size shortcut; or, with plain set, the plain triple loop.
+ * blocked kernel of the given instruction set (which the processor must
+ * have; OMBRIX_ISA does not matter here) and no small-size shortcut; or,
+ * with plain set, the plain triple loop.
  */
 void contractWith(int ltype, int rtype, Isa isa, bool plain, const MatmulOperand &left,
 		  const MatmulOperand &right, int K, void *out);

@@ -11,7 +11,9 @@
 
 #include "ombrixapi.h"
 
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -219,7 +221,11 @@ int attemptUnshareBuffer(Tcl_Interp *interp, Tcl_Obj *naObj);
 int attemptEnsureWriteable(Tcl_Interp *interp, Tcl_Obj *naObj);
 int attemptEnsureContiguous(Tcl_Interp *interp, Tcl_Obj *naObj);
 
-/* Thrown where scratch memory of a command's own sizing is not there. */
+/*
+ * Thrown where scratch memory of a command's own sizing is not there;
+ * guardedCommand turns it into "not enough memory for a workspace of N
+ * bytes".
+ */
 class OutOfMemory : public std::exception {
 public:
     explicit OutOfMemory(size_t bytes) : bytes_(bytes) {}
@@ -229,14 +235,55 @@ private:
     size_t bytes_;
 };
 
+/*
+ * Scratch memory of one command whose size comes from its operands: n
+ * elements of T (at least one), not initialised, released on scope exit.
+ * align, when given, is a power of two the first element is aligned to.
+ *
+ * The one policy for such memory: a shortage throws OutOfMemory, so the
+ * command fails with a message instead of ending the process.  Commands
+ * take their workspaces before they change any argument, so a failed one
+ * leaves its arguments as they were.
+ */
+template <class T> class Workspace {
+public:
+    explicit Workspace(size_t n, size_t align = 0) {
+	const size_t count = n > 0 ? n : 1;
+	const size_t pad = align > 0 ? align - 1 : 0;
+	/* The package's allocator takes sizes of 32 bits. */
+	const size_t limit = (size_t) UINT_MAX - pad;
+	if (count > limit / sizeof(T)) {
+	    throw OutOfMemory(count > SIZE_MAX / sizeof(T) ? SIZE_MAX : count * sizeof(T));
+	}
+	raw_ = naAttemptAlloc(count * sizeof(T) + pad);
+	if (raw_ == nullptr) throw OutOfMemory(count * sizeof(T));
+	uintptr_t p = reinterpret_cast<uintptr_t>(raw_);
+	if (pad) p = (p + pad) & ~(uintptr_t) pad;
+	data_ = reinterpret_cast<T *>(p);
+    }
+    ~Workspace() { naFree(raw_); }
+    Workspace(const Workspace &) = delete;
+    Workspace &operator=(const Workspace &) = delete;
+    T *get() const { return data_; }
+    T &operator[](size_t k) const { return data_[k]; }
+private:
+    void *raw_;
+    T *data_;
+};
+
+/* The message guardedCommand gives for OutOfMemory. */
+inline void setWorkspaceError(Tcl_Interp *interp, size_t bytes) {
+    char msg[80];
+    std::snprintf(msg, sizeof msg, "not enough memory for a workspace of %zu bytes", bytes);
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(msg, -1));
+}
+
 /* Runs a command body, turning any C++ exception into a Tcl error. */
 template <class F> int guardedCommand(Tcl_Interp *interp, F &&body) {
     try {
 	return body();
     } catch (const OutOfMemory &e) {
-	char msg[80];
-	std::snprintf(msg, sizeof msg, "not enough memory for a workspace of %zu bytes", e.bytes());
-	Tcl_SetObjResult(interp, Tcl_NewStringObj(msg, -1));
+	setWorkspaceError(interp, e.bytes());
     } catch (const std::exception &e) {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("internal error: %s", e.what()));
     } catch (...) {

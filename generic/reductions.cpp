@@ -13,6 +13,7 @@
 
 #include "commands.h"
 #include "elemtypes.h"
+#include "isa.h"
 #include "ombrixInt.h"
 
 #include <cmath>
@@ -225,12 +226,12 @@ inline __attribute__((always_inline)) void foldStrided(const char *first, ptrdif
 
 /*
  * Folds the count lines whose first elements lie lp bytes apart from first.
- * The AVX2 clone only widens the vectors across lines; each line's order
- * is the same in both, so is every result.
+ * The AVX2 copy (which AVX-512 uses as well) only widens the vectors
+ * across lines; each line's order is the same in both, so is every result.
  */
 template <class F, class T>
-__attribute__((target_clones("avx2", "default")))
-void foldLines(const char *first, int count, ptrdiff_t lp, int n, ptrdiff_t ap, typename F::Res *dst) {
+inline __attribute__((always_inline)) void foldLinesAny(const char *first, int count, ptrdiff_t lp, int n,
+							ptrdiff_t ap, typename F::Res *dst) {
     int b = 0;
     if (lp == (ptrdiff_t) sizeof(T)) {
 	for (; b + DENSE_BLOCK <= count; b += DENSE_BLOCK) {
@@ -243,6 +244,29 @@ void foldLines(const char *first, int count, ptrdiff_t lp, int n, ptrdiff_t ap, 
 	foldStrided<F, T, STRIDED_BLOCK>(first + b * lp, lp, n, ap, dst + b);
     }
     for (; b < count; b++) foldStrided<F, T, 1>(first + b * lp, lp, n, ap, dst + b);
+}
+
+template <class F, class T>
+void foldLinesBaseline(const char *first, int count, ptrdiff_t lp, int n, ptrdiff_t ap, typename F::Res *dst) {
+    foldLinesAny<F, T>(first, count, lp, n, ap, dst);
+}
+
+#ifdef OMBRIX_ISA_X86
+template <class F, class T>
+OMBRIX_TARGET_AVX2 void foldLinesAvx2(const char *first, int count, ptrdiff_t lp, int n, ptrdiff_t ap,
+				      typename F::Res *dst) {
+    foldLinesAny<F, T>(first, count, lp, n, ap, dst);
+}
+#endif
+
+template <class F, class T>
+using FoldLinesFn = void (*)(const char *, int, ptrdiff_t, int, ptrdiff_t, typename F::Res *);
+
+template <class F, class T> FoldLinesFn<F, T> foldLinesFor(Isa isa) {
+#ifdef OMBRIX_ISA_X86
+    if (isa >= IsaAvx2) return foldLinesAvx2<F, T>;
+#endif
+    return foldLinesBaseline<F, T>;
 }
 
 /* --- The frame ----------------------------------------------------------- */
@@ -275,14 +299,10 @@ template <class F, class T>
 int reduce(Tcl_Interp *interp, const NumArrayInfo *info, NumArraySharedBuffer *buf, int axis, Tcl_Obj **out) {
     typedef typename F::Res Res;
     constexpr int rtype = ElemCode<Res>::value;
-    int *rdims = naAllocArray<int>(info->nDim);
-    int rnDim = resultShape(info, axis, rdims);
-    if (checkArraySize(interp, rnDim, rdims, rtype)) {
-	naFree(rdims);
-	return 1;
-    }
-    Tcl_Obj *obj = attemptArray(interp, CreateNumArrayInfo(rnDim, rdims, rtype));
-    naFree(rdims);
+    Workspace<int> rdims(info->nDim);
+    int rnDim = resultShape(info, axis, rdims.get());
+    if (checkArraySize(interp, rnDim, rdims.get(), rtype)) return 1;
+    Tcl_Obj *obj = attemptArray(interp, CreateNumArrayInfo(rnDim, rdims.get(), rtype));
     if (obj == nullptr) return 1;
     Res *dst = static_cast<Res *>(objBuffer(obj)->data);
 
@@ -297,9 +317,10 @@ int reduce(Tcl_Interp *interp, const NumArrayInfo *info, NumArraySharedBuffer *b
     const ptrdiff_t ap = info->pitches[axis];
     const int count = NumArrayIteratorRowLength(&it);
     const ptrdiff_t lp = NumArrayIteratorRowPitch(&it);
+    const FoldLinesFn<F, T> fold = foldLinesFor<F, T>(isaActive());
     for (const char *row = static_cast<const char *>(NumArrayIteratorDeRefPtr(&it)); row != nullptr;
 	 row = static_cast<const char *>(NumArrayIteratorAdvanceRow(&it))) {
-	foldLines<F, T>(row, count, lp, n, ap, dst);
+	fold(row, count, lp, n, ap, dst);
 	dst += count;
     }
 

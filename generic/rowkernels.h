@@ -4,9 +4,9 @@
  *	Rows for the element-wise walks (binops, assignops): the rows of an
  *	operand, and the innermost loops over one row of elements with plain
  *	typed pointers and a fixed stride.  A row of stride 1 or -1 is handed
- *	to a loop built for the widest vector instruction set the processor
- *	has (x86-64 builds carry baseline, AVX2 and AVX-512 copies and choose
- *	once per process); any other stride runs one plain loop.
+ *	to a loop built for the instruction set of isa.h (x86-64 builds carry
+ *	baseline, AVX2 and AVX-512 copies); any other stride runs one plain
+ *	loop.
  *
  *	No copy enables FMA, and every product of the element operations sits
  *	behind an association barrier, so that all copies round every product
@@ -18,16 +18,9 @@
 
 #include "ombrixInt.h"
 #include "elementops.h"
+#include "isa.h"
 
 #include <cstddef>
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define OMBRIX_MULTIVERSION 1
-/* -O2 alone leaves loops of such functions scalar; vectorising them is the point. */
-#define OMBRIX_TARGET_AVX2 __attribute__((target("avx2"), optimize("tree-vectorize")))
-#define OMBRIX_TARGET_AVX512 \
-    __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw"), optimize("tree-vectorize")))
-#endif
 
 namespace ombrix {
 
@@ -69,25 +62,6 @@ private:
     NumArrayIterator it_;
 };
 
-enum SimdLevel { SimdBaseline = 0, SimdAvx2 = 1, SimdAvx512 = 2 };
-
-/* The widest level this processor runs; detected at the first call. */
-inline int simdLevel() {
-#ifdef OMBRIX_MULTIVERSION
-    static const int level = [] {
-	__builtin_cpu_init();
-	if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
-		&& __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw")) {
-	    return (int) SimdAvx512;
-	}
-	return __builtin_cpu_supports("avx2") ? (int) SimdAvx2 : (int) SimdBaseline;
-    }();
-    return level;
-#else
-    return SimdBaseline;
-#endif
-}
-
 /*
  * Unit-stride loops, one copy per instruction set.  A stride S of +1 or -1
  * is a template argument, so that a reversed view vectorises as well:
@@ -123,13 +97,13 @@ inline int simdLevel() {
     }
 
 OMBRIX_DENSE_KERNELS(Baseline, )
-#ifdef OMBRIX_MULTIVERSION
-OMBRIX_DENSE_KERNELS(Avx2, OMBRIX_TARGET_AVX2)
-OMBRIX_DENSE_KERNELS(Avx512, OMBRIX_TARGET_AVX512)
+#ifdef OMBRIX_ISA_X86
+OMBRIX_DENSE_KERNELS(Avx2, OMBRIX_TARGET_AVX2 OMBRIX_VECTORIZE)
+OMBRIX_DENSE_KERNELS(Avx512, OMBRIX_TARGET_AVX512 OMBRIX_VECTORIZE)
 #define OMBRIX_DISPATCH(KERNEL, TARGS, ARGS)					\
-    switch (simdLevel()) {							\
-    case SimdAvx512: KERNEL##Avx512<TARGS> ARGS; return;			\
-    case SimdAvx2: KERNEL##Avx2<TARGS> ARGS; return;				\
+    switch (isaActive()) {							\
+    case IsaAvx512: KERNEL##Avx512<TARGS> ARGS; return;			\
+    case IsaAvx2: KERNEL##Avx2<TARGS> ARGS; return;				\
     default: KERNEL##Baseline<TARGS> ARGS; return;				\
     }
 #else

@@ -13,6 +13,7 @@
 
 namespace {
 
+using ombrix::Isa;
 using ombrix::MatmulOperand;
 namespace mm = ombrix::matmul;
 
@@ -79,8 +80,8 @@ TEST_F(MatmulKernels, EveryInstructionSetGivesThePlainLoopsBits) {
         {1, 1, 1}, {3, 5, 7}, {13, 300, 17}, {25, 257, 33}, {7, 64, 40}, {50, 20, 3},
     };
     int tested = 0;
-    for (int isa = 0; isa < mm::IsaCount; isa++) {
-        if (!mm::isaAvailable((mm::Isa) isa)) continue;
+    for (int isa = 0; isa < ombrix::IsaCount; isa++) {
+        if (!ombrix::isaAvailable((Isa) isa)) continue;
         tested++;
         for (int lt = 0; lt < 3; lt++) {
             for (int rt = 0; rt < 3; rt++) {
@@ -90,12 +91,12 @@ TEST_F(MatmulKernels, EveryInstructionSetGivesThePlainLoopsBits) {
                         Operand r(rt, sh.J, sh.K, (layout + 1) % 3, gen);
                         const size_t bytes = (size_t) sh.I * sh.J * SIZES[resultType(lt, rt)];
                         std::vector<char> want(bytes), got(bytes, 0x55);
-                        mm::contractWith(lt, rt, mm::IsaBaseline, true, l.view(), r.view(), sh.K,
+                        mm::contractWith(lt, rt, ombrix::IsaBaseline, true, l.view(), r.view(), sh.K,
                                          want.data());
-                        mm::contractWith(lt, rt, (mm::Isa) isa, false, l.view(), r.view(), sh.K,
+                        mm::contractWith(lt, rt, (Isa) isa, false, l.view(), r.view(), sh.K,
                                          got.data());
                         EXPECT_EQ(std::memcmp(want.data(), got.data(), bytes), 0)
-                            << mm::isaName((mm::Isa) isa) << " types " << lt << "," << rt << " "
+                            << ombrix::isaName((Isa) isa) << " types " << lt << "," << rt << " "
                             << sh.I << "x" << sh.K << "x" << sh.J << " layout " << layout;
                     }
                 }
@@ -104,14 +105,13 @@ TEST_F(MatmulKernels, EveryInstructionSetGivesThePlainLoopsBits) {
     }
     EXPECT_GE(tested, 1);
     std::printf("matmul kernels checked: %d instruction set(s), best %s\n", tested,
-                mm::isaName(mm::isaAvailable(mm::IsaAvx512) ? mm::IsaAvx512
-                            : mm::isaAvailable(mm::IsaAvx2) ? mm::IsaAvx2
-                                                            : mm::IsaBaseline));
+                ombrix::isaName(ombrix::isaBest()));
 }
 
 TEST_F(MatmulKernels, DispatchedEntryGivesThePlainLoopsBits) {
     // Small work takes the plain loop, few columns the dot-product walk,
-    // the rest the best blocked kernel.
+    // the rest the blocked kernel of the instruction set in use (OMBRIX_ISA
+    // picks it, so a run under each value covers each dispatch).
     std::mt19937 gen(99);
     struct Shape { int I, K, J; } shapes[] = {{4, 4, 4}, {29, 500, 1}, {17, 300, 2}, {40, 80, 30}};
     for (int lt = 0; lt < 3; lt++) {
@@ -120,11 +120,12 @@ TEST_F(MatmulKernels, DispatchedEntryGivesThePlainLoopsBits) {
                 Operand l(lt, sh.I, sh.K, 0, gen), r(rt, sh.J, sh.K, 1, gen);
                 const size_t bytes = (size_t) sh.I * sh.J * SIZES[resultType(lt, rt)];
                 std::vector<char> want(bytes), got(bytes, 0x55);
-                mm::contractWith(lt, rt, mm::IsaBaseline, true, l.view(), r.view(), sh.K,
+                mm::contractWith(lt, rt, ombrix::IsaBaseline, true, l.view(), r.view(), sh.K,
                                  want.data());
                 ombrix::NumArrayDotCmd_table[lt * 3 + rt](l.view(), r.view(), sh.K, got.data());
                 EXPECT_EQ(std::memcmp(want.data(), got.data(), bytes), 0)
-                    << "types " << lt << "," << rt << " " << sh.I << "x" << sh.K << "x" << sh.J;
+                    << ombrix::isaName(ombrix::isaActive()) << " types " << lt << "," << rt << " "
+                    << sh.I << "x" << sh.K << "x" << sh.J;
             }
         }
     }
@@ -138,7 +139,7 @@ TEST_F(MatmulKernels, PlainLoopIsTheTextbookFormula) {
     const char *rs[1] = {reinterpret_cast<const char *>(b)};
     MatmulOperand l = {ls, 1, 16}, r = {rs, 1, 16};
     NumArray_Complex out;
-    mm::contractWith(2, 2, mm::IsaBaseline, true, l, r, 2, &out);
+    mm::contractWith(2, 2, ombrix::IsaBaseline, true, l, r, 2, &out);
     volatile double p[8] = {1e16 * 1.0, 3.0 * 1e-16, 1e16 * 1e-16, 3.0 * 1.0,
                             -1e16 * 1.0, 0.5 * 2.0, -1e16 * 2.0, 0.5 * 1.0};
     double re = 0.0, im = 0.0;
