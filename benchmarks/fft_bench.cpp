@@ -7,7 +7,7 @@
 // that its setup and execution can be timed apart.  FFTW is looked up with
 // dlopen: the benchmark builds and runs without it.
 
-#include "fftkit.cpp"
+#include "fft/fftkit.cpp"
 
 #include <tcl.h>
 

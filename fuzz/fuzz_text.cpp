@@ -8,7 +8,7 @@
 // characters.
 #include "fuzz_common.h"
 #include "ombrixapi.h"
-#include "numtext.h"
+#include "core/numtext.h"
 
 #include <cstdlib>
 #include <initializer_list>

@@ -6,7 +6,7 @@
  *	extensions.
  */
 
-#include "ombrixInt.h"
+#include "core/ombrixInt.h"
 #include "commands.h"
 
 #include <cstring>

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "fftkit.h"
+#include "fft/fftkit.h"
 
 namespace {
 

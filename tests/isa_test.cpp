@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "isa.h"
+#include "core/isa.h"
 
 using ombrix::Isa;
 using ombrix::IsaAvx2;

@@ -4,7 +4,7 @@
 // the library, so this test compiles their source into itself.
 #include "ombrix_fixture.h"
 
-#include "matmul.cpp"
+#include "linalg/matmul.cpp"
 
 #include <cstring>
 #include <random>

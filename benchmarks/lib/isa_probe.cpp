@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "isa.h"
+#include "core/isa.h"
 
 int main(int argc, char **argv) {
     if (argc > 1 && std::strcmp(argv[1], "offered") == 0) {

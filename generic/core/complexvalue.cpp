@@ -1,0 +1,130 @@
+/*
+ * complexvalue.cpp --
+ *
+ *	The Tcl value type "complex": one complex number, its text form (real
+ *	part, signed imaginary part, trailing i) and its parser, which is also
+ *	the element syntax of complex arrays.
+ */
+
+#include "core/ombrixInt.h"
+#include "core/numtext.h"
+
+#include <cstdlib>
+#include <cstring>
+
+Tcl_ObjType ComplexTclType = {
+    "complex",
+    freeComplexInternalRep,
+    dupComplexInternalRep,
+    updateStringOfComplex,
+    setComplexFromAny
+};
+
+namespace {
+
+NumArray_Complex *complexRep(Tcl_Obj *obj) {
+    return static_cast<NumArray_Complex *>(obj->internalRep.otherValuePtr);
+}
+
+void installComplex(Tcl_Obj *obj, NumArray_Complex value) {
+    NumArray_Complex *block = naAllocArray<NumArray_Complex>(1);
+    *block = value;
+    obj->internalRep.otherValuePtr = block;
+    obj->typePtr = &ComplexTclType;
+}
+
+bool isImaginaryUnit(char c) { return c == 'i' || c == 'I'; }
+
+} // namespace
+
+extern "C" int Complex_Init(Tcl_Interp *) {
+    Tcl_RegisterObjType(&ComplexTclType);
+    return 0;
+}
+
+extern "C" Tcl_Obj *NumArray_NewComplexObj(NumArray_Complex value) {
+    Tcl_Obj *obj = Tcl_NewObj();
+    Tcl_InvalidateStringRep(obj);
+    installComplex(obj, value);
+    return obj;
+}
+
+extern "C" int NumArray_GetComplexFromObj(Tcl_Interp *interp, Tcl_Obj *obj, NumArray_Complex *value) {
+    if (Tcl_ConvertToType(interp, obj, &ComplexTclType) != TCL_OK) return 1;
+    *value = *complexRep(obj);
+    return 0;
+}
+
+extern "C" void NumArray_PrintComplex(NumArray_Complex c, char *buf) {
+    ombrix::printComplex(c, buf, ombrix::shortestDoubles());
+}
+
+extern "C" int NumArray_ParseComplex(Tcl_Interp *interp, const char *s, NumArray_Complex *value) {
+    char *end;
+    double a = strtod(s, &end);
+    if (end != s) {
+	if (*end == '\0') {
+	    value->re = a;
+	    value->im = 0.0;
+	    return 0;
+	}
+	if (isImaginaryUnit(*end) && end[1] == '\0') {
+	    value->re = 0.0;
+	    value->im = a;
+	    return 0;
+	}
+	if (*end == '+' || *end == '-') {
+	    const char *second = end;
+	    double b = strtod(second, &end);
+	    if (end != second && isImaginaryUnit(*end) && end[1] == '\0') {
+		value->re = a;
+		value->im = b;
+		return 0;
+	    }
+	}
+    }
+    if (interp) {
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("expected complex number but got \"%s\"", s));
+    }
+    return 1;
+}
+
+extern "C" int setComplexFromAny(Tcl_Interp *interp, Tcl_Obj *obj) {
+    const Tcl_ObjType *intType = Tcl_GetObjType("int");
+    const Tcl_ObjType *doubleType = Tcl_GetObjType("double");
+    NumArray_Complex value = {0.0, 0.0};
+    /*
+     * Numbers Tcl already holds are taken by value: the whole integer (a
+     * 32-bit read would wrap values above 2147483647) and the double as it
+     * is (Tcl's double reader refuses NaN).
+     */
+    if (ombrix::hasType(obj, intType)) {
+	Tcl_WideInt w;
+	if (Tcl_GetWideIntFromObj(interp, obj, &w) != TCL_OK) return TCL_ERROR;
+	value.re = (double) w;
+    } else if (ombrix::hasType(obj, doubleType)) {
+	value.re = obj->internalRep.doubleValue;
+    } else if (NumArray_ParseComplex(interp, Tcl_GetString(obj), &value) != 0) {
+	return TCL_ERROR;
+    }
+    if (obj->typePtr && obj->typePtr->freeIntRepProc) obj->typePtr->freeIntRepProc(obj);
+    installComplex(obj, value);
+    return TCL_OK;
+}
+
+extern "C" void updateStringOfComplex(Tcl_Obj *obj) {
+    char buf[64];
+    NumArray_PrintComplex(*complexRep(obj), buf);
+    size_t len = strlen(buf);
+    obj->bytes = static_cast<char *>(Tcl_Alloc((unsigned int) len + 1));
+    memcpy(obj->bytes, buf, len + 1);
+    obj->length = (int) len;
+}
+
+extern "C" void dupComplexInternalRep(Tcl_Obj *src, Tcl_Obj *dup) {
+    installComplex(dup, *complexRep(src));
+}
+
+extern "C" void freeComplexInternalRep(Tcl_Obj *obj) {
+    naFree(obj->internalRep.otherValuePtr);
+}

@@ -1,0 +1,225 @@
+/*
+ * numtext.cpp --
+ *
+ *	The text of single numbers.  Doubles are written with the standard
+ *	library's shortest round-trip digits laid out as Tcl_PrintDouble lays
+ *	out its own; plain decimal texts are read with the standard library's
+ *	correctly rounded conversion instead of Tcl's number parser, whose
+ *	bignum path is slow for long mantissas.
+ */
+
+#include "core/numtext.h"
+#include "core/ombrixInt.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace ombrix {
+
+bool readPlainDecimals = true;
+
+namespace {
+
+/*
+ * The shortest digits that read back to x (finite), in Tcl's layout: fixed
+ * notation for decimal exponents -4 to 16, with at least one digit on each
+ * side of the point ("0.0001", "100.0"); exponent notation outside, with a
+ * point only when there is more than one digit and the exponent signed and
+ * without leading zeros ("1e-5", "1.5e+17").
+ */
+char *printShortest(double x, char *o) {
+    /* [-]d[.ddd]e(+|-)dd[d]: one leading digit, always an exponent. */
+    char sci[32];
+    const char *end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific).ptr;
+    const char *e = end - 3;
+    while (*e != 'e') e--;
+    int exponent = 0;
+    for (const char *p = e + 2; p < end; p++) exponent = 10 * exponent + (*p - '0');
+    if (e[1] == '-') exponent = -exponent;
+    const char *m = sci;
+    if (*m == '-') *o++ = *m++;
+    if (exponent < -4 || exponent > 16) {
+	std::memcpy(o, m, e - m);
+	o += e - m;
+	*o++ = 'e';
+	*o++ = exponent < 0 ? '-' : '+';
+	o = std::to_chars(o, o + 4, exponent < 0 ? -exponent : exponent).ptr;
+	*o = '\0';
+	return o;
+    }
+    /* The digits after the first. */
+    const char *rest = m[1] == '.' ? m + 2 : m + 1;
+    const int more = (int) (e - rest);
+    if (exponent < 0) {
+	*o++ = '0';
+	*o++ = '.';
+	for (int k = -1; k > exponent; k--) *o++ = '0';
+	*o++ = *m;
+	std::memcpy(o, rest, more);
+	o += more;
+    } else if (more <= exponent) {
+	*o++ = *m;
+	std::memcpy(o, rest, more);
+	o += more;
+	std::memset(o, '0', exponent - more);
+	o += exponent - more;
+	*o++ = '.';
+	*o++ = '0';
+    } else {
+	*o++ = *m;
+	std::memcpy(o, rest, exponent);
+	o += exponent;
+	*o++ = '.';
+	std::memcpy(o, rest + exponent, more - exponent);
+	o += more - exponent;
+    }
+    *o = '\0';
+    return o;
+}
+
+/*
+ * Tcl 8.6's shortest digits go wrong beside the uneven gap below a power of
+ * two: some of its texts read back one unit lower (2^64), others carry a
+ * digit more than needed (2^-31).  Elsewhere its digits are the shortest and
+ * the same as the standard library's.  For powers of two Tcl is asked first,
+ * and its text kept when it reads back.
+ */
+bool isPowerOfTwo(double x) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+    const unsigned biased = (unsigned) (bits >> 52) & 0x7ff;
+    if (biased == 0x7ff) return false;
+    if (biased != 0) return fraction == 0;
+    return fraction != 0 && (fraction & (fraction - 1)) == 0;
+}
+
+bool readsBackAs(const char *s, const char *end, double x) {
+    double back;
+    std::from_chars_result r = std::from_chars(s, end, back);
+    return r.ec == std::errc() && r.ptr == end && std::memcmp(&back, &x, sizeof x) == 0;
+}
+
+} // namespace
+
+bool isText(const Tcl_Obj *obj) {
+    /* Tcl's "string" representation only caches the characters of the text. */
+    static const Tcl_ObjType *const stringType = Tcl_GetObjType("string");
+    return obj->bytes != nullptr && (obj->typePtr == nullptr || obj->typePtr == stringType);
+}
+
+namespace {
+
+/* Gives a text value the representation Tcl's number parser would give it. */
+void becomeLong(Tcl_Obj *obj, long l) {
+    if (obj->typePtr && obj->typePtr->freeIntRepProc) obj->typePtr->freeIntRepProc(obj);
+    obj->internalRep.longValue = l;
+    obj->typePtr = tclIntType;
+}
+
+void becomeDouble(Tcl_Obj *obj, double d) {
+    if (obj->typePtr && obj->typePtr->freeIntRepProc) obj->typePtr->freeIntRepProc(obj);
+    obj->internalRep.doubleValue = d;
+    obj->typePtr = tclDoubleType;
+}
+
+} // namespace
+
+bool shortestDoubles() {
+    /* With a digit count set, Tcl writes at least two exponent digits. */
+    char buf[TCL_DOUBLE_SPACE];
+    Tcl_PrintDouble(nullptr, 1e-5, buf);
+    return std::strcmp(buf, "1e-5") == 0;
+}
+
+char *printDouble(double x, char *buf, bool shortest) {
+    if (!shortest || !std::isfinite(x) || isPowerOfTwo(x)) {
+	/* Inf, -Inf and NaN with its sign and payload are Tcl's own texts. */
+	Tcl_PrintDouble(nullptr, x, buf);
+	char *end = buf + std::strlen(buf);
+	if (!shortest || !std::isfinite(x) || readsBackAs(buf, end, x)) return end;
+    }
+    return printShortest(x, buf);
+}
+
+char *printComplex(NumArray_Complex c, char *buf, bool shortest) {
+    char *p = printDouble(c.re, buf, shortest);
+    /* The imaginary part is written after a "+" that a sign of its own replaces. */
+    char *end = printDouble(c.im, p + 1, shortest);
+    if (p[1] == '+' || p[1] == '-') {
+	std::memmove(p, p + 1, end - p);
+	end--;
+    } else {
+	*p = '+';
+    }
+    *end++ = 'i';
+    *end = '\0';
+    return end;
+}
+
+/*
+ * Tcl's parser does not round every text correctly: results below 2^-1021
+ * (subnormals included) and mantissas of a few hundred digits can come out
+ * one unit off.  Such texts stay with Tcl, with a margin: at most 100
+ * characters, and results from 2^-1020 up.
+ */
+const long MAX_REAL_TEXT = 100;
+const double SMALLEST_REAL = 0x1p-1020;
+
+bool decimalReal(const char *s, const char *end, double *out) {
+    if (end - s > MAX_REAL_TEXT) return false;
+    if (*s == '+') s++;
+    double d;
+    std::from_chars_result r = std::from_chars(s, end, d);
+    if (r.ec != std::errc() || r.ptr != end) return false;
+    if (d != 0.0 && std::fabs(d) < SMALLEST_REAL) return false;
+    *out = d;
+    return true;
+}
+
+int elementLong(Tcl_Interp *interp, Tcl_Obj *obj, long *out) {
+    if (readPlainDecimals && tclIntType != nullptr && isText(obj)) {
+	const char *s = obj->bytes;
+	const char *end = s + obj->length;
+	long l;
+	if (classifyDecimal(s, end) == Decimal::Integer && decimalLong(s, end, &l)) {
+	    becomeLong(obj, l);
+	    *out = l;
+	    return TCL_OK;
+	}
+    }
+    return Tcl_GetLongFromObj(interp, obj, out);
+}
+
+int elementDouble(Tcl_Interp *interp, Tcl_Obj *obj, double *out) {
+    if (readPlainDecimals && tclIntType != nullptr && tclDoubleType != nullptr && isText(obj)) {
+	const char *s = obj->bytes;
+	const char *end = s + obj->length;
+	long l;
+	double d;
+	switch (classifyDecimal(s, end)) {
+	case Decimal::Integer:
+	    /* Tcl reads an integer as an integer, so "-0" is 0.0, not -0.0. */
+	    if (decimalLong(s, end, &l)) {
+		becomeLong(obj, l);
+		*out = (double) l;
+		return TCL_OK;
+	    }
+	    break;
+	case Decimal::Real:
+	    if (decimalReal(s, end, &d)) {
+		becomeDouble(obj, d);
+		*out = d;
+		return TCL_OK;
+	    }
+	    break;
+	case Decimal::Other:
+	    break;
+	}
+    }
+    return myTcl_GetDoubleFromObj(interp, obj, out) == 0 ? TCL_OK : TCL_ERROR;
+}
+
+} // namespace ombrix

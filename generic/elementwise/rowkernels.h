@@ -1,0 +1,195 @@
+/*
+ * rowkernels.h --
+ *
+ *	Rows for the element-wise walks (binops, assignops): the rows of an
+ *	operand, and the innermost loops over one row of elements with plain
+ *	typed pointers and a fixed stride.  A row of stride 1 or -1 is handed
+ *	to a loop built for the instruction set of isa.h (x86-64 builds carry
+ *	baseline, AVX2 and AVX-512 copies); any other stride runs one plain
+ *	loop.
+ *
+ *	No copy enables FMA, and every product of the element operations sits
+ *	behind an association barrier, so that all copies round every product
+ *	on its own and give the same bits.
+ */
+
+#ifndef OMBRIX_ROWKERNELS_H
+#define OMBRIX_ROWKERNELS_H
+
+#include "core/ombrixInt.h"
+#include "elementwise/elementops.h"
+#include "core/isa.h"
+
+#include <cstddef>
+
+namespace ombrix {
+
+/*
+ * The rows of one operand, in row-major order: the iterator's rows, or the
+ * whole array as a single row when the caller asked for it (dense arrays).
+ */
+template <class T> class Rows {
+public:
+    Rows(NumArrayInfo *info, NumArraySharedBuffer *buf, int denseLen) : iter_(denseLen < 0) {
+	if (iter_) {
+	    NumArrayIteratorInit(info, buf, &it_);
+	    ptr = static_cast<T *>(NumArrayIteratorDeRefPtr(&it_));
+	    length = NumArrayIteratorRowLength(&it_);
+	    stride = NumArrayIteratorRowPitchTyped(&it_);
+	} else {
+	    ptr = reinterpret_cast<T *>(static_cast<char *>(buf->data) + info->offset);
+	    length = denseLen;
+	    stride = 1;
+	}
+    }
+    ~Rows() { if (iter_) NumArrayIteratorFree(&it_); }
+    Rows(const Rows &) = delete;
+    Rows &operator=(const Rows &) = delete;
+
+    /* Moves to the next row; false after the last one. */
+    bool next() {
+	if (!iter_) return false;
+	ptr = static_cast<T *>(NumArrayIteratorAdvanceRow(&it_));
+	return ptr != nullptr;
+    }
+
+    T *ptr;
+    int length;
+    int stride;
+
+private:
+    bool iter_;
+    NumArrayIterator it_;
+};
+
+/*
+ * Unit-stride loops, one copy per instruction set.  A stride S of +1 or -1
+ * is a template argument, so that a reversed view vectorises as well:
+ *   both:    out[j] = l[j*SL] op r[j*SR]
+ *   left:    out[j] = lv op r[j*SR]
+ *   right:   out[j] = l[j*SL] op rv
+ *   update:  t[j] = t[j] op v[j]       (in place)
+ *   fill:    t[j] = t[j] op v          (in place)
+ */
+#define OMBRIX_DENSE_KERNELS(SUFFIX, TARGET)					\
+    template <class Op, class W, class Res, class L, class R, int SL, int SR> TARGET \
+    void denseBoth##SUFFIX(Res *__restrict out, const L *__restrict lp,		\
+			   const R *__restrict rp, int n) {			\
+	for (int j = 0; j < n; j++) {						\
+	    out[j] = Op::apply(widen<W>(lp[(ptrdiff_t) j * SL]), widen<W>(rp[(ptrdiff_t) j * SR])); \
+	}									\
+    }										\
+    template <class Op, class W, class Res, class R, int SR> TARGET		\
+    void denseLeft##SUFFIX(Res *__restrict out, W lv, const R *__restrict rp, int n) { \
+	for (int j = 0; j < n; j++) out[j] = Op::apply(lv, widen<W>(rp[(ptrdiff_t) j * SR])); \
+    }										\
+    template <class Op, class W, class Res, class L, int SL> TARGET		\
+    void denseRight##SUFFIX(Res *__restrict out, const L *__restrict lp, W rv, int n) { \
+	for (int j = 0; j < n; j++) out[j] = Op::apply(widen<W>(lp[(ptrdiff_t) j * SL]), rv); \
+    }										\
+    template <class Op, class T, class V> TARGET				\
+    void denseUpdate##SUFFIX(T *__restrict tp, const V *__restrict vp, int n) { \
+	for (int j = 0; j < n; j++) tp[j] = Op::apply(tp[j], widen<T>(vp[j]));	\
+    }										\
+    template <class Op, class T> TARGET						\
+    void denseFill##SUFFIX(T *__restrict tp, T v, int n) {			\
+	for (int j = 0; j < n; j++) tp[j] = Op::apply(tp[j], v);		\
+    }
+
+OMBRIX_DENSE_KERNELS(Baseline, )
+#ifdef OMBRIX_ISA_X86
+OMBRIX_DENSE_KERNELS(Avx2, OMBRIX_TARGET_AVX2 OMBRIX_VECTORIZE)
+OMBRIX_DENSE_KERNELS(Avx512, OMBRIX_TARGET_AVX512 OMBRIX_VECTORIZE)
+#define OMBRIX_DISPATCH(KERNEL, TARGS, ARGS)					\
+    switch (isaActive()) {							\
+    case IsaAvx512: KERNEL##Avx512<TARGS> ARGS; return;			\
+    case IsaAvx2: KERNEL##Avx2<TARGS> ARGS; return;				\
+    default: KERNEL##Baseline<TARGS> ARGS; return;				\
+    }
+#else
+#define OMBRIX_DISPATCH(KERNEL, TARGS, ARGS) KERNEL##Baseline<TARGS> ARGS; return;
+#endif
+
+/*
+ * Rows of any stride.  Unit strides of a vectorising operation go to the
+ * loops above; everything else is one plain loop.
+ */
+
+#define OMBRIX_TYPES(...) __VA_ARGS__
+
+template <class Op, class W, class Res, class L, class R>
+inline void rowBoth(Res *__restrict out, const L *__restrict lp, int ls,
+		    const R *__restrict rp, int rs, int n) {
+    if constexpr (vectorises<Op, W>) {
+	if (ls == 1 && rs == 1) {
+	    OMBRIX_DISPATCH(denseBoth, OMBRIX_TYPES(Op, W, Res, L, R, 1, 1), (out, lp, rp, n))
+	}
+	if (ls == 1 && rs == -1) {
+	    OMBRIX_DISPATCH(denseBoth, OMBRIX_TYPES(Op, W, Res, L, R, 1, -1), (out, lp, rp, n))
+	}
+	if (ls == -1 && rs == 1) {
+	    OMBRIX_DISPATCH(denseBoth, OMBRIX_TYPES(Op, W, Res, L, R, -1, 1), (out, lp, rp, n))
+	}
+    }
+    for (int j = 0; j < n; j++) {
+	out[j] = Op::apply(widen<W>(lp[(ptrdiff_t) j * ls]), widen<W>(rp[(ptrdiff_t) j * rs]));
+    }
+}
+
+template <class Op, class W, class Res, class R>
+inline void rowScalarLeft(Res *__restrict out, W lv, const R *__restrict rp, int rs, int n) {
+    if constexpr (vectorises<Op, W>) {
+	if (rs == 1) {
+	    OMBRIX_DISPATCH(denseLeft, OMBRIX_TYPES(Op, W, Res, R, 1), (out, lv, rp, n))
+	}
+	if (rs == -1) {
+	    OMBRIX_DISPATCH(denseLeft, OMBRIX_TYPES(Op, W, Res, R, -1), (out, lv, rp, n))
+	}
+    }
+    for (int j = 0; j < n; j++) out[j] = Op::apply(lv, widen<W>(rp[(ptrdiff_t) j * rs]));
+}
+
+template <class Op, class W, class Res, class L>
+inline void rowScalarRight(Res *__restrict out, const L *__restrict lp, int ls, W rv, int n) {
+    if constexpr (vectorises<Op, W>) {
+	if (ls == 1) {
+	    OMBRIX_DISPATCH(denseRight, OMBRIX_TYPES(Op, W, Res, L, 1), (out, lp, rv, n))
+	}
+	if (ls == -1) {
+	    OMBRIX_DISPATCH(denseRight, OMBRIX_TYPES(Op, W, Res, L, -1), (out, lp, rv, n))
+	}
+    }
+    for (int j = 0; j < n; j++) out[j] = Op::apply(widen<W>(lp[(ptrdiff_t) j * ls]), rv);
+}
+
+/* In place: t = t op v, elementwise. */
+template <class Op, class T, class V>
+inline void rowUpdate(T *__restrict tp, int ts, const V *__restrict vp, int vs, int n) {
+    if constexpr (vectorises<Op, T>) {
+	if (ts == 1 && vs == 1) {
+	    OMBRIX_DISPATCH(denseUpdate, OMBRIX_TYPES(Op, T, V), (tp, vp, n))
+	}
+    }
+    for (int j = 0; j < n; j++) {
+	T &t = tp[(ptrdiff_t) j * ts];
+	t = Op::apply(t, widen<T>(vp[(ptrdiff_t) j * vs]));
+    }
+}
+
+/* In place: t = t op v with one value for the whole row. */
+template <class Op, class T>
+inline void rowFill(T *__restrict tp, int ts, T v, int n) {
+    if constexpr (vectorises<Op, T>) {
+	if (ts == 1) {
+	    OMBRIX_DISPATCH(denseFill, OMBRIX_TYPES(Op, T), (tp, v, n))
+	}
+    }
+    for (int j = 0; j < n; j++) {
+	T &t = tp[(ptrdiff_t) j * ts];
+	t = Op::apply(t, v);
+    }
+}
+
+} // namespace ombrix
+
+#endif /* OMBRIX_ROWKERNELS_H */
