@@ -14,7 +14,8 @@
 #include <tcl.h>
 
 #include <algorithm>
-#include <chrono>
+#include "timing.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,24 +25,13 @@
 
 namespace {
 
-typedef std::chrono::steady_clock Clock;
 
-struct Stat {
-    double median, best;
-};
+using bench::Stat;
 
 /* Runs fn() `reps` times per sample; returns ns per call and element. */
 template <class F> Stat measure(F fn, long elements, int samples, int reps) {
-    std::vector<double> t;
-    fn();	/* warm up: page faults, caches */
-    for (int s = 0; s < samples; s++) {
-	auto t0 = Clock::now();
-	for (int r = 0; r < reps; r++) fn();
-	auto t1 = Clock::now();
-	t.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / reps / elements);
-    }
-    std::sort(t.begin(), t.end());
-    return {t[t.size() / 2], t[0]};
+    Stat s = bench::perCall(fn, samples, reps);
+    return {s.median * 1e9 / elements, s.best * 1e9 / elements};
 }
 
 __attribute__((noinline)) void addDouble(const double *a, const double *b, double *c, int n) {
@@ -138,14 +128,12 @@ int main(int argc, char **argv) {
 	    Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
 	    Tcl_IncrRefCount(list);
 	    for (int i = 0; i < N; i++) Tcl_ListObjAppendElement(nullptr, list, Tcl_NewDoubleObj(0.001 * i + 0.1));
-	    auto t0 = Clock::now();
+	    double t0 = bench::now();
 	    Tcl_GetString(list);
-	    auto t1 = Clock::now();
-	    per.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / N);
+	    per.push_back((bench::now() - t0) * 1e9 / N);
 	    Tcl_DecrRefCount(list);
 	}
-	std::sort(per.begin(), per.end());
-	rows.push_back({"tcl_write_doubles_1000000", {per[per.size() / 2], per[0]}});
+	rows.push_back({"tcl_write_doubles_1000000", bench::stats(per)});
     }
 
     if (raw) {

@@ -6,7 +6,8 @@
 #include <tcl.h>
 
 #include <algorithm>
-#include <chrono>
+#include "timing.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -19,16 +20,7 @@ const int N = 1000000;
 const int ROUNDS = 7;
 const int REPS = 20;
 
-template <class F> double bestSeconds(F &&f) {
-    double best = 1e30;
-    for (int r = 0; r < ROUNDS; r++) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < REPS; i++) f();
-        auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count() / REPS);
-    }
-    return best;
-}
+template <class F> double bestSeconds(F &&f) { return bench::perCall(f, ROUNDS, REPS).best; }
 
 struct Array {
     Tcl_Obj *obj;

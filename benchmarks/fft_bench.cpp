@@ -7,7 +7,7 @@
 // that its setup and execution can be timed apart.  FFTW is looked up with
 // dlopen: the benchmark builds and runs without it.
 
-#include "fft/fftkit.cpp"
+#include "fft/fftkit.h"
 
 #include <tcl.h>
 
@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>

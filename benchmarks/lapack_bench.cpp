@@ -5,7 +5,8 @@
 #include <tcl.h>
 
 #include <algorithm>
-#include <chrono>
+#include "timing.h"
+
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -25,29 +26,10 @@ namespace {
 
 Tcl_Interp *interp;
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// Medians of two calls timed in alternation, so that both see the same
-// machine load.
+// Medians of two calls timed in alternation.
 template <class F, class G> std::pair<double, double> medians(F &&f, G &&g, int reps) {
-    std::vector<double> tf, tg;
-    f();
-    g();
-    for (int r = 0; r < reps; r++) {
-        double t0 = now();
-        f();
-        double t1 = now();
-        g();
-        double t2 = now();
-        tf.push_back(t1 - t0);
-        tg.push_back(t2 - t1);
-    }
-    std::sort(tf.begin(), tf.end());
-    std::sort(tg.begin(), tg.end());
-    return {tf[tf.size() / 2], tg[tg.size() / 2]};
+    std::vector<double> m = bench::alternating(reps, f, g);
+    return {m[0], m[1]};
 }
 
 Tcl_Obj *randomMatrix(int m, int n, std::mt19937 &gen) {

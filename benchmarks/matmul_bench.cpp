@@ -7,7 +7,8 @@
 #include <tcl.h>
 
 #include <algorithm>
-#include <chrono>
+#include "timing.h"
+
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -29,48 +30,9 @@ typedef void (*DgemmFn)(const char *, const char *, const int *, const int *, co
 
 Tcl_Interp *interp;
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// Median seconds of each of several calls, timed in alternation so that all
-// see the same machine load.
-template <class... F> std::vector<double> alternating(int reps, F &&...f) {
-    std::vector<std::vector<double>> ts(sizeof...(F));
-    for (int r = 0; r <= reps; r++) {
-        size_t i = 0;
-        auto one = [&](auto &fn) {
-            double t0 = now();
-            fn();
-            if (r > 0) ts[i].push_back(now() - t0);
-            i++;
-        };
-        (one(f), ...);
-    }
-    std::vector<double> med;
-    for (auto &t : ts) {
-        std::sort(t.begin(), t.end());
-        med.push_back(t[t.size() / 2]);
-    }
-    return med;
-}
-
-// Median seconds of a call, over enough repetitions to take about budget s.
-template <class F> double timeIt(F &&f, double budget = 1.5) {
-    double t0 = now();
-    f();
-    double once = now() - t0;
-    int reps = std::max(3, std::min(25, (int) (budget / std::max(once, 1e-6))));
-    std::vector<double> ts;
-    for (int r = 0; r < reps; r++) {
-        t0 = now();
-        f();
-        ts.push_back(now() - t0);
-    }
-    std::sort(ts.begin(), ts.end());
-    return ts[ts.size() / 2];
-}
+using bench::alternating;
+using bench::now;
+using bench::timeIt;
 
 Tcl_Obj *randomMatrix(int type, int m, int n, std::mt19937 &gen) {
     Tcl_Obj *obj = NumArrayNewMatrix(type, m, n);

@@ -1,10 +1,11 @@
 // The matrix product's loops for every instruction set this processor
 // offers: each blocked kernel, the dot-product walk and the dispatching
 // entry must give the plain triple loop's bits.  The loops are private to
-// the library, so this test compiles their source into itself.
-#include "ombrix_fixture.h"
+// the library: this test links the package's objects themselves (see
+// CMakeLists.txt) and starts them in an interpreter of its own.
+#include <gtest/gtest.h>
 
-#include "linalg/matmul.cpp"
+#include "linalg/matmul.h"
 
 #include <cstring>
 #include <random>
@@ -69,8 +70,18 @@ struct Operand {
 
 int resultType(int l, int r) { return l > r ? l : r; }
 
-// The package's allocator needs Tcl set up, which the fixture does.
-class MatmulKernels : public OmbrixTest {};
+// The package's allocator reaches Tcl through the stub table, which the
+// package's start-up sets.
+class MatmulKernels : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static Tcl_Interp *interp = nullptr;
+        if (interp != nullptr) return;
+        Tcl_FindExecutable(nullptr);
+        interp = Tcl_CreateInterp();
+        ASSERT_EQ(Ombrix_Init(interp), TCL_OK) << Tcl_GetStringResult(interp);
+    }
+};
 
 } // namespace
 
