@@ -3,7 +3,7 @@
 # each.  NumPy's (a + b) * c is shown beside when python3 has numpy.
 #   tclsh bcexecute_bench.tcl <builddir>
 lassign $argv builddir
-lappend auto_path $builddir
+set auto_path [linsert $auto_path 0 $builddir]
 package require ombrix
 source [file join [file dirname [info script]] lib timing.tcl]
 

@@ -4,7 +4,7 @@
 # only: NumPy uses its own vectorised kernels).
 #   tclsh elementary_bench.tcl <builddir>
 lassign $argv builddir
-lappend auto_path $builddir
+set auto_path [linsert $auto_path 0 $builddir]
 package require ombrix
 source [file join [file dirname [info script]] lib timing.tcl]
 

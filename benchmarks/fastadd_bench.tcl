@@ -3,7 +3,7 @@
 # the variable's own buffer, so it should run at memory speed.
 #   tclsh fastadd_bench.tcl <builddir>
 lassign $argv builddir
-lappend auto_path $builddir
+set auto_path [linsert $auto_path 0 $builddir]
 package require ombrix
 source [file join [file dirname [info script]] lib timing.tcl]
 

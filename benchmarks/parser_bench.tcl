@@ -4,7 +4,7 @@
 #   tclsh parser_bench.tcl <builddir>
 
 lassign $argv builddir mode size
-lappend auto_path $builddir
+set auto_path [linsert $auto_path 0 $builddir]
 package require ombrix
 
 # A deterministic generator of programs of the vector-math language.

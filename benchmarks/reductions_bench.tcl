@@ -4,7 +4,7 @@
 # memory.  NumPy's times are shown beside ours when python3 has numpy.
 #   tclsh reductions_bench.tcl <builddir>
 lassign $argv builddir
-lappend auto_path $builddir
+set auto_path [linsert $auto_path 0 $builddir]
 package require ombrix
 source [file join [file dirname [info script]] lib timing.tcl]
 
