@@ -1,11 +1,18 @@
-// Time per call of the Fourier transform, with the setup every call makes,
-// next to FFTW (FFTW_ESTIMATE plans, execution alone, when libfftw3 can be
-// loaded) and NumPy's fft (when /usr/bin/python3 has numpy), all in this
-// run; and the relative RMS error of ifft(fft(x)) / N at 2^20.
+// Time per call of the Fourier transform against NumPy's fft (when
+// /usr/bin/python3 has numpy) in the same run: the first call of a length,
+// which makes its plan, and repeated calls, which find it kept; the kit's
+// own setup and execution; FFTW's execution (FFTW_ESTIMATE plans, when
+// libfftw3 can be loaded); and the relative RMS error of ifft(fft(x)) / N
+// at 2^20.  The table is measured three times, NumPy and this package
+// alternating, and each ratio is the median of the three.
 //
 // The kit is compiled into this program (the library keeps it hidden), so
-// that its setup and execution can be timed apart.  FFTW is looked up with
-// dlopen: the benchmark builds and runs without it.
+// that its setup and execution can be timed apart and its plan cache
+// switched off: with a cap of 0 every call makes its plan, as a first call
+// does.  The command's first call is its repeated time plus what the kit's
+// first call takes beyond the kit's repeated one.  FFTW is looked up with
+// dlopen: the benchmark builds and runs without it.  OMBRIX_ISA chooses the
+// variant, as for the package.
 
 #include "fft/fftkit.h"
 
@@ -32,13 +39,13 @@ double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Best over 5 rounds of the mean time of f, each round about 0.1 s.
+// Best over 5 rounds of the mean time of f, each round about 0.05 s.
 template <class F> double bestTime(F &&f) {
     f();
     double t0 = now();
     f();
     const double once = std::max(now() - t0, 1e-7);
-    const long reps = std::max(1L, (long) (0.1 / once));
+    const long reps = std::max(1L, (long) (0.05 / once));
     double best = 1e30;
     for (int round = 0; round < 5; round++) {
 	t0 = now();
@@ -98,7 +105,7 @@ std::map<int, double> numpyTimes() {
 	"    x = np.random.rand(n) + 1j * np.random.rand(n)\n"
 	"    f = lambda: np.fft.fft(x)\n"
 	"    f()\n"
-	"    r = max(1, int(0.1 / max(timeit.timeit(f, number=1), 1e-7)))\n"
+	"    r = max(1, int(0.05 / max(timeit.timeit(f, number=1), 1e-7)))\n"
 	"    print(n, min(timeit.repeat(f, number=r, repeat=5)) / r)\n"
 	"' 2>/dev/null";
     FILE *p = popen(cmd.c_str(), "r");
@@ -140,6 +147,58 @@ Tcl_Obj *complexArray(Tcl_Interp *interp, const std::vector<NumArray_Complex> &x
     return arr;
 }
 
+struct Row {
+    double cmd, kitFirst, kitRepeat, setup, exec, fftw, numpy;
+};
+
+double median3(double a, double b, double c) {
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+Row measure(Tcl_Interp *interp, int n, Fftw *fftw) {
+    Row r;
+    const std::vector<NumArray_Complex> x = randomVector(n);
+    std::vector<NumArray_Complex> y(n);
+
+    Tcl_Obj *arr = complexArray(interp, x);
+    Tcl_Obj *words[] = {Tcl_NewStringObj("numarray", -1), Tcl_NewStringObj("fft", -1), arr};
+    Tcl_IncrRefCount(words[0]);
+    Tcl_IncrRefCount(words[1]);
+    r.cmd = bestTime([&] {
+	if (Tcl_EvalObjv(interp, 3, words, 0) != TCL_OK) std::abort();
+	Tcl_ResetResult(interp);
+    });
+    Tcl_DecrRefCount(words[0]);
+    Tcl_DecrRefCount(words[1]);
+    Tcl_DecrRefCount(arr);
+
+    auto once = [&] {
+	fft_object f = fft_init(n, 1);
+	fft_exec(f, x.data(), y.data());
+	free_fft(f);
+    };
+    r.kitRepeat = bestTime(once);
+    fft_object f = fft_init(n, 1);
+    r.exec = bestTime([&] { fft_exec(f, x.data(), y.data()); });
+    free_fft(f);
+    const size_t cap = fft_cache_cap(0);
+    r.kitFirst = bestTime(once);
+    r.setup = bestTime([&] { free_fft(fft_init(n, 1)); });
+    fft_cache_cap(cap);
+
+    r.fftw = NAN;
+    if (fftw) {
+	void *a = fftw->malloc_(sizeof(NumArray_Complex) * n), *b = fftw->malloc_(sizeof(NumArray_Complex) * n);
+	void *plan = fftw->plan(n, a, b, kFftwForward, kFftwEstimate);
+	std::memcpy(a, x.data(), sizeof(NumArray_Complex) * n);
+	r.fftw = bestTime([&] { fftw->execute(plan); });
+	fftw->destroy(plan);
+	fftw->free_(a);
+	fftw->free_(b);
+    }
+    return r;
+}
+
 } // namespace
 
 int main() {
@@ -147,56 +206,41 @@ int main() {
     if (!interp) return 1;
     Fftw fftw;
     const bool haveFftw = fftw.load();
-    const std::map<int, double> numpy = numpyTimes();
 
     fft_object probe = fft_init(8, 1);
-    std::printf("fft: vector width %d; FFTW %s; NumPy %s\n", fft_width(probe),
-		haveFftw ? "loaded" : "not found", numpy.empty() ? "not found" : "found");
+    std::printf("fft: variant %s (vector width %d); FFTW %s\n", ombrix::isaName(ombrix::isaActive()),
+		fft_width(probe), haveFftw ? "loaded" : "not found");
     free_fft(probe);
-    std::printf("times in microseconds per call\n");
-    std::printf("%8s %11s %11s %11s %11s %11s %11s %9s %9s\n", "N", "command", "kit total", "kit setup",
-		"kit exec", "FFTW exec", "NumPy", "cmd/NumPy", "exec/FFTW");
 
-    for (int n : kSizes) {
-	const std::vector<NumArray_Complex> x = randomVector(n);
-	std::vector<NumArray_Complex> y(n);
-
-	Tcl_Obj *arr = complexArray(interp, x);
-	Tcl_Obj *words[] = {Tcl_NewStringObj("numarray", -1), Tcl_NewStringObj("fft", -1), arr};
-	Tcl_IncrRefCount(words[0]);
-	Tcl_IncrRefCount(words[1]);
-	const double tCmd = bestTime([&] {
-	    if (Tcl_EvalObjv(interp, 3, words, 0) != TCL_OK) std::abort();
-	    Tcl_ResetResult(interp);
-	});
-	Tcl_DecrRefCount(words[0]);
-	Tcl_DecrRefCount(words[1]);
-	Tcl_DecrRefCount(arr);
-
-	const double tTotal = bestTime([&] {
-	    fft_object f = fft_init(n, 1);
-	    fft_exec(f, x.data(), y.data());
-	    free_fft(f);
-	});
-	const double tSetup = bestTime([&] { free_fft(fft_init(n, 1)); });
-	fft_object f = fft_init(n, 1);
-	const double tExec = bestTime([&] { fft_exec(f, x.data(), y.data()); });
-	free_fft(f);
-
-	double tFftw = NAN;
-	if (haveFftw) {
-	    void *a = fftw.malloc_(sizeof(NumArray_Complex) * n), *b = fftw.malloc_(sizeof(NumArray_Complex) * n);
-	    void *plan = fftw.plan(n, a, b, kFftwForward, kFftwEstimate);
-	    std::memcpy(a, x.data(), sizeof(NumArray_Complex) * n);
-	    tFftw = bestTime([&] { fftw.execute(plan); });
-	    fftw.destroy(plan);
-	    fftw.free_(a);
-	    fftw.free_(b);
+    const int kRounds = 3;
+    std::map<int, std::vector<Row>> rows;
+    bool haveNumpy = true;
+    for (int round = 0; round < kRounds; round++) {
+	const std::map<int, double> numpy = numpyTimes();
+	if (numpy.empty()) haveNumpy = false;
+	for (int n : kSizes) {
+	    Row r = measure(interp, n, haveFftw ? &fftw : nullptr);
+	    const auto np = numpy.find(n);
+	    r.numpy = np == numpy.end() ? NAN : np->second;
+	    rows[n].push_back(r);
 	}
-	const auto np = numpy.find(n);
-	const double tNumpy = np == numpy.end() ? NAN : np->second;
-	std::printf("%8d %11.2f %11.2f %11.2f %11.2f %11.2f %11.2f %9.2f %9.2f\n", n, tCmd * 1e6, tTotal * 1e6,
-		    tSetup * 1e6, tExec * 1e6, tFftw * 1e6, tNumpy * 1e6, tCmd / tNumpy, tExec / tFftw);
+    }
+    std::printf("NumPy %s; times in microseconds per call, medians of %d rounds\n",
+		haveNumpy ? "found" : "not found", kRounds);
+    std::printf("%8s %10s %10s %10s %10s %10s %10s %10s %10s | %9s %9s %9s\n", "N", "NumPy", "cmd first",
+		"cmd again", "kit first", "kit again", "kit setup", "kit exec", "FFTW exec", "first/NP",
+		"again/NP", "exec/FFTW");
+    for (int n : kSizes) {
+	const std::vector<Row> &v = rows[n];
+	auto med = [&](auto get) { return median3(get(v[0]), get(v[1]), get(v[2])); };
+	const double cmdFirst = med([](const Row &r) { return r.cmd - r.kitRepeat + r.kitFirst; });
+	std::printf("%8d %10.2f %10.2f %10.2f %10.2f %10.2f %10.2f %10.2f %10.2f | %9.2f %9.2f %9.2f\n", n,
+		    med([](const Row &r) { return r.numpy; }) * 1e6, cmdFirst * 1e6,
+		    med([](const Row &r) { return r.cmd; }) * 1e6, med([](const Row &r) { return r.kitFirst; }) * 1e6,
+		    med([](const Row &r) { return r.kitRepeat; }) * 1e6, med([](const Row &r) { return r.setup; }) * 1e6,
+		    med([](const Row &r) { return r.exec; }) * 1e6, med([](const Row &r) { return r.fftw; }) * 1e6,
+		    med([](const Row &r) { return (r.cmd - r.kitRepeat + r.kitFirst) / r.numpy; }),
+		    med([](const Row &r) { return r.cmd / r.numpy; }), med([](const Row &r) { return r.exec / r.fftw; }));
     }
 
     {

@@ -1,12 +1,17 @@
 // The Fourier transform kit, compiled into this program (the library keeps
 // it hidden): results against a long double direct sum, the identity of all
-// vector widths, Bluestein lengths, round-trip accuracy at 2^20, and the
-// refusals of fft_init.
+// vector widths, Bluestein lengths, round-trip accuracy at 2^20, the
+// refusals of fft_init, and the plan cache (eviction order, the cap, use
+// from two threads at once).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "fft/fftkit.h"
@@ -196,4 +201,214 @@ TEST(FftKit, InitRefusesBadArguments) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(fft_width(f), 1);
     free_fft(f);
+}
+
+// ---------------------------------------------------------------------------
+// The plan cache.  Every test sets the cap it needs and puts the previous one
+// back; a cap of 0 first empties the cache, so that no earlier test's plans
+// take part.
+
+namespace {
+
+class CapGuard {
+public:
+    explicit CapGuard(size_t cap) : old_(fft_cache_cap(0)) { fft_cache_cap(cap); }
+    ~CapGuard() { fft_cache_cap(old_); }
+    CapGuard(const CapGuard &) = delete;
+    CapGuard &operator=(const CapGuard &) = delete;
+private:
+    size_t old_;
+};
+
+fft_cache_stats cacheStats() {
+    fft_cache_stats s;
+    fft_cache_get_stats(&s);
+    return s;
+}
+
+// What keeping the plan of n and sign costs, found by making one.
+size_t keptBytes(int n, int sign) {
+    fft_object f = fft_init(n, sign);
+    EXPECT_NE(f, nullptr);
+    const size_t b = f ? fft_kept_bytes(f) : 0;
+    free_fft(f);
+    return b;
+}
+
+struct Key {
+    int n, sign;
+};
+
+} // namespace
+
+TEST(FftCache, ReleasedPlanIsKeptAndTheNextTransformUsesIt) {
+    CapGuard cap(size_t(64) << 20);
+    const CVec x = randomVector(1009, 3);
+    EXPECT_FALSE(fft_cache_holds(1009, 1, 0));
+    const fft_cache_stats s0 = cacheStats();
+    const CVec first = transform(x, 1);
+    EXPECT_TRUE(fft_cache_holds(1009, 1, 0));
+    EXPECT_FALSE(fft_cache_holds(1009, -1, 0));
+    const fft_cache_stats s1 = cacheStats();
+    EXPECT_EQ(s1.misses, s0.misses + 1);
+    EXPECT_EQ(s1.plans, 1u);
+    const CVec again = transform(x, 1);
+    const fft_cache_stats s2 = cacheStats();
+    EXPECT_EQ(s2.hits, s1.hits + 1);
+    EXPECT_EQ(s2.misses, s1.misses);
+    EXPECT_EQ(s2.bytes, s1.bytes);
+    EXPECT_EQ(std::memcmp(first.data(), again.data(), sizeof(NumArray_Complex) * x.size()), 0);
+}
+
+TEST(FftCache, EvictsTheLeastRecentlyUsedPlanFirst) {
+    // A, B, C fill the cap exactly; after A is used again, D (of B's size)
+    // must push out B, the least recently used, and nothing else.
+    const Key a{256, 1}, b{243, 1}, c{250, 1}, d{243, -1};
+    CapGuard cap(size_t(64) << 20);
+    const size_t total = keptBytes(a.n, a.sign) + keptBytes(b.n, b.sign) + keptBytes(c.n, c.sign);
+    ASSERT_EQ(keptBytes(d.n, d.sign), keptBytes(b.n, b.sign));
+    fft_cache_cap(0);
+    fft_cache_cap(total);
+    for (const Key &k : {a, b, c}) free_fft(fft_init(k.n, k.sign));
+    EXPECT_EQ(cacheStats().bytes, total);
+    free_fft(fft_init(a.n, a.sign));
+    const size_t evictions = cacheStats().evictions;
+    free_fft(fft_init(d.n, d.sign));
+    EXPECT_EQ(cacheStats().evictions, evictions + 1);
+    EXPECT_TRUE(fft_cache_holds(a.n, a.sign, 0));
+    EXPECT_FALSE(fft_cache_holds(b.n, b.sign, 0));
+    EXPECT_TRUE(fft_cache_holds(c.n, c.sign, 0));
+    EXPECT_TRUE(fft_cache_holds(d.n, d.sign, 0));
+    EXPECT_EQ(cacheStats().bytes, total);
+    // Now C is the oldest: B back in pushes C out.
+    free_fft(fft_init(b.n, b.sign));
+    EXPECT_FALSE(fft_cache_holds(c.n, c.sign, 0));
+    EXPECT_TRUE(fft_cache_holds(a.n, a.sign, 0));
+    EXPECT_TRUE(fft_cache_holds(b.n, b.sign, 0));
+    EXPECT_TRUE(fft_cache_holds(d.n, d.sign, 0));
+}
+
+TEST(FftCache, PlanAboveTheCapRunsButIsNotKept) {
+    CapGuard cap(size_t(64) << 20);
+    const CVec x = randomVector(65537, 11);
+    const CVec want = transform(x, -1);
+    const size_t big = keptBytes(65537, -1), small = keptBytes(100, 1);
+    ASSERT_GT(big, 2 * small);
+    fft_cache_cap(0);
+    fft_cache_cap(2 * small);
+    free_fft(fft_init(100, 1));
+    // Not kept, and pushes out nothing that fits.
+    const CVec got = transform(x, -1);
+    EXPECT_EQ(std::memcmp(got.data(), want.data(), sizeof(NumArray_Complex) * x.size()), 0);
+    EXPECT_FALSE(fft_cache_holds(65537, -1, 0));
+    EXPECT_TRUE(fft_cache_holds(100, 1, 0));
+    EXPECT_EQ(cacheStats().bytes, small);
+    // A cap of exactly the plan's kept bytes holds it.
+    fft_cache_cap(big);
+    free_fft(fft_init(65537, -1));
+    EXPECT_TRUE(fft_cache_holds(65537, -1, 0));
+    EXPECT_EQ(cacheStats().bytes, big);
+    // A cap of 0 keeps nothing.
+    fft_cache_cap(0);
+    EXPECT_EQ(cacheStats().plans, 0u);
+    EXPECT_EQ(cacheStats().bytes, 0u);
+    free_fft(fft_init(8, 1));
+    EXPECT_FALSE(fft_cache_holds(8, 1, 0));
+}
+
+TEST(FftCache, KeptBytesNeverExceedTheCapAndAddUp) {
+    // Mixed-radix and Bluestein lengths of many sizes through a cap that
+    // holds a few of them: after every release the kept total is within the
+    // cap and is the sum of the kept plans' bytes.
+    std::vector<Key> keys;
+    for (int n : {16, 97, 1000, 1009, 4096, 4097, 10007, 16384, 30030, 65537})
+	for (int sign : {1, -1}) keys.push_back(Key{n, sign});
+    CapGuard guard(size_t(64) << 20);
+    std::vector<size_t> bytes;
+    for (const Key &k : keys) bytes.push_back(keptBytes(k.n, k.sign));
+    const size_t cap = 3 * keptBytes(16384, 1);
+    fft_cache_cap(0);
+    fft_cache_cap(cap);
+    std::mt19937 rng(5);
+    for (int round = 0; round < 200; round++) {
+	const Key &k = keys[rng() % keys.size()];
+	free_fft(fft_init(k.n, k.sign));
+	const fft_cache_stats s = cacheStats();
+	ASSERT_LE(s.bytes, cap) << "round " << round;
+	size_t sum = 0, count = 0;
+	for (size_t i = 0; i < keys.size(); i++) {
+	    if (fft_cache_holds(keys[i].n, keys[i].sign, 0)) {
+		sum += bytes[i];
+		count++;
+	    }
+	}
+	ASSERT_EQ(s.bytes, sum) << "round " << round;
+	ASSERT_EQ(s.plans, count) << "round " << round;
+	ASSERT_EQ(fft_cache_holds(k.n, k.sign, 0), bytes[&k - keys.data()] <= cap) << "round " << round;
+    }
+}
+
+TEST(FftCache, EvictedPlanInUseStaysValid) {
+    CapGuard cap(size_t(64) << 20);
+    for (int n : {1009, 1000}) {
+	const CVec x = randomVector(n, 17);
+	const CVec want = transform(x, 1);
+	fft_object f = fft_init(n, 1);
+	ASSERT_NE(f, nullptr);
+	fft_object g = fft_init(n, 1);	// a second handle on the same plan
+	ASSERT_NE(g, nullptr);
+	fft_cache_cap(0);
+	EXPECT_FALSE(fft_cache_holds(n, 1, 0));
+	CVec y(n), z(n);
+	fft_exec(f, x.data(), y.data());
+	free_fft(f);
+	fft_exec(g, x.data(), z.data());
+	free_fft(g);
+	EXPECT_EQ(std::memcmp(y.data(), want.data(), sizeof(NumArray_Complex) * n), 0) << n;
+	EXPECT_EQ(std::memcmp(z.data(), want.data(), sizeof(NumArray_Complex) * n), 0) << n;
+	fft_cache_cap(size_t(64) << 20);
+    }
+}
+
+TEST(FftCache, TwoThreadsGiveTheSingleThreadedResults) {
+    // Both threads run 1009 (Bluestein) and 1000 at the same time, and one
+    // length each of their own; each result must be the one of a
+    // single-threaded run, bit for bit.  Under the default cap the threads
+    // share kept plans; under a cap that holds one plan they make, evict
+    // and release plans the other may be using; under 0 nothing is kept.
+    const std::vector<int> lengthsA = {1009, 1000, 4096, 1009, 65537};
+    const std::vector<int> lengthsB = {1000, 1009, 97, 1000, 1009};
+    std::vector<int> all = lengthsA;
+    all.insert(all.end(), lengthsB.begin(), lengthsB.end());
+    std::map<int, CVec> input, want;
+    for (int n : all) {
+	if (input.count(n)) continue;
+	input[n] = randomVector(n, 23u * n);
+	want[n] = transform(input[n], 1);
+    }
+    for (size_t cap : {size_t(64) << 20, keptBytes(1009, 1), size_t(0)}) {
+	CapGuard guard(cap);
+	std::atomic<int> mismatches{0}, failures{0};
+	auto worker = [&](const std::vector<int> &lengths) {
+	    for (int round = 0; round < 20; round++) {
+		for (int n : lengths) {
+		    fft_object f = fft_init(n, 1);
+		    if (f == nullptr) {
+			failures++;
+			continue;
+		    }
+		    CVec y(n);
+		    fft_exec(f, input[n].data(), y.data());
+		    free_fft(f);
+		    if (std::memcmp(y.data(), want[n].data(), sizeof(NumArray_Complex) * n) != 0) mismatches++;
+		}
+	    }
+	};
+	std::thread ta(worker, std::cref(lengthsA)), tb(worker, std::cref(lengthsB));
+	ta.join();
+	tb.join();
+	EXPECT_EQ(failures.load(), 0) << "cap " << cap;
+	EXPECT_EQ(mismatches.load(), 0) << "cap " << cap;
+	EXPECT_LE(cacheStats().bytes, cap);
+    }
 }

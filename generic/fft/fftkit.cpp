@@ -39,12 +39,17 @@
 #include "core/isa.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__linux__)
@@ -57,7 +62,7 @@
  * point of its width, so no call ever uses the ABI that warns. */
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-/* Named, not anonymous: fft_set below holds these types. */
+/* Named, not anonymous: fft_set below holds a Plan. */
 namespace fftkit {
 
 /*
@@ -108,28 +113,33 @@ void cosSin2Pi(long long t, long long order, double &c, double &s) {
 }
 
 /*
- * A double array that is not cleared: every element is written before use.
- * Large ones ask for transparent huge pages, since a fresh buffer is
- * touched page by page on every call and small-page faults would cost more
- * than the transform's own passes.
+ * Room for n doubles, not cleared: every element is written before use.
+ * Large blocks ask for transparent huge pages, since a fresh block is
+ * touched page by page and small-page faults would cost more than the
+ * transform's own passes.  Released with std::free.
  */
+double *allocDoubles(size_t n) {
+    const size_t bytes = sizeof(double) * (n ? n : 1);
+    void *p = nullptr;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const size_t huge = size_t(2) << 20;
+    if (bytes >= 2 * huge) {
+	if (posix_memalign(&p, huge, bytes) != 0) throw NoMemory{bytes};
+	madvise(p, bytes, MADV_HUGEPAGE);
+    }
+#endif
+    if (p == nullptr) {
+	p = std::malloc(bytes);
+	if (p == nullptr) throw NoMemory{bytes};
+    }
+    return static_cast<double *>(p);
+}
+
+/* An owned block of allocDoubles. */
 class Doubles {
 public:
     void alloc(size_t n) {
-	const size_t bytes = sizeof(double) * (n ? n : 1);
-	void *p = nullptr;
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-	const size_t huge = size_t(2) << 20;
-	if (bytes >= 2 * huge) {
-	    if (posix_memalign(&p, huge, bytes) != 0) throw NoMemory{bytes};
-	    madvise(p, bytes, MADV_HUGEPAGE);
-	}
-#endif
-	if (p == nullptr) {
-	    p = std::malloc(bytes);
-	    if (p == nullptr) throw NoMemory{bytes};
-	}
-	p_.reset(static_cast<double *>(p));
+	p_.reset(allocDoubles(n));
 	n_ = n;
     }
     double *data() const { return p_.get(); }
@@ -230,27 +240,64 @@ struct Stage {
      * w^2j and w^3j are formed from it.  Other radices: the first pass
      * indexed (k - 1) * m + j, later passes j * (p - 1) + k - 1.
      */
-    Doubles twr, twi;
+    const double *twr = nullptr, *twi = nullptr;
     const double *rootr = nullptr, *rooti = nullptr;	/* radix 4: the w^j table */
     /* cos and sin of 2 pi i / p, for the odd-radix butterfly. */
-    Table<double> c, sn;
+    const double *c = nullptr, *sn = nullptr;
+};
+
+/*
+ * A transform's tables.  Nothing in a plan changes after it is made, so one
+ * plan serves any number of transforms at once, in any threads; what a
+ * transform writes is a workspace of `work` doubles that each handle owns.
+ * The plan keeps one spare workspace, which the first handle gets and the
+ * last one released gives back: a plan kept in the cache then runs
+ * without allocating anything.
+ */
+struct Plan {
+    long n = 0;
+    int sign = 1;
+    int width = 1;
+    Table<Stage> stages;
+    /* Every stage's twiddles and butterfly constants, or Bluestein's chirp
+     * and spectrum: one block. */
+    Doubles tables;
+    /* Bluestein: chirp e^(-sign pi i k^2 / n) (n interleaved values), the
+     * filter's spectrum divided by m (m values), the plan of length m.  Its
+     * workspace is two vectors of m interleaved values, then the inner
+     * plan's. */
+    std::shared_ptr<Plan> inner;
+    long m = 0;
+    const double *chirp = nullptr, *spectrum = nullptr;
+    size_t work = 0;		/* doubles in one workspace */
+    size_t bytes = 0;		/* held by keeping the plan, its spare workspace included */
+    mutable std::atomic<double *> spare{nullptr};
+
+    Plan() = default;
+    Plan(const Plan &) = delete;
+    Plan &operator=(const Plan &) = delete;
+    ~Plan() { std::free(spare.load()); }
+
+    /* A workspace for one handle: the spare, or a new one. */
+    double *takeWork() const {
+	if (work == 0) return nullptr;
+	double *w = spare.exchange(nullptr);
+	return w ? w : allocDoubles(work);
+    }
+    /* Back from a handle: the spare again unless another came back first. */
+    void giveWork(double *w) const {
+	double *none = nullptr;
+	if (w && !spare.compare_exchange_strong(none, w)) std::free(w);
+    }
 };
 
 } // namespace fftkit
 
+/* A handle: a plan shared with the cache and other handles, and the
+ * workspace of this one. */
 struct fft_set {
-    typedef fftkit::Stage Stage;
-    typedef fftkit::Doubles Doubles;
-    long n = 0;
-    int sign = 1;
-    int width = 1;
-    fftkit::Table<Stage> stages;
-    Doubles scratch;		/* 2 n doubles, split */
-    /* Bluestein: chirp e^(-sign pi i k^2 / n), the filter's spectrum divided
-     * by m, two work vectors of m interleaved values, the plan of length m. */
-    std::unique_ptr<fft_set> inner;
-    long m = 0;
-    Doubles chirp, spectrum, workA, workB;
+    std::shared_ptr<const fftkit::Plan> plan;
+    double *work = nullptr;
 };
 
 namespace {
@@ -465,10 +512,10 @@ template <int P> struct FirstBody {
     static FFT_INLINE void run(const Stage &st, const Src &x, const Dst &y, long j) {
 	const int p = P ? P : st.p;
 	const long m = st.m;
-	const double *twr = st.twr.data(), *twi = st.twi.data();
+	const double *twr = st.twr, *twi = st.twi;
 	Cx<W> a[radixRoom<P>()], b[radixRoom<P>()];
 	for (int r = 0; r < p; r++) load<W>(x, j + r * m, a[r]);
-	bflyOdd<W, P>(a, b, p, st.c.data(), st.sn.data(), st.sg);
+	bflyOdd<W, P>(a, b, p, st.c, st.sn, st.sg);
 	for (int k = 1; k < p; k++) {
 	    const long w = (k - 1) * m + j;
 	    b[k] = cmul(b[k], ld<W>(twr + w), ld<W>(twi + w));
@@ -495,7 +542,7 @@ template <> struct FirstBody<2> {
 	load<W>(x, j, a0);
 	load<W>(x, j + m, a1);
 	const Cx<W> b0 = add(a0, a1);
-	const Cx<W> b1 = cmul(sub(a0, a1), ld<W>(st.twr.data() + j), ld<W>(st.twi.data() + j));
+	const Cx<W> b1 = cmul(sub(a0, a1), ld<W>(st.twr + j), ld<W>(st.twi + j));
 	if constexpr (W == 1) {
 	    store<1>(y, 2 * j, b0);
 	    store<1>(y, 2 * j + 1, b1);
@@ -515,7 +562,7 @@ template <> struct FirstBody<4> {
 	load<W>(x, j + 2 * m, a2);
 	load<W>(x, j + 3 * m, a3);
 	bfly4<W>(a0, a1, a2, a3, b0, b1, b2, b3, st.sg);
-	Cx<W> w1{ld<W>(st.twr.data() + j), ld<W>(st.twi.data() + j)};
+	Cx<W> w1{ld<W>(st.twr + j), ld<W>(st.twi + j)};
 	const Cx<W> w2 = cmul(w1, w1.re, w1.im), w3 = cmul(w1, w2.re, w2.im);
 	b1 = cmul(b1, w1.re, w1.im);
 	b2 = cmul(b2, w2.re, w2.im);
@@ -555,7 +602,7 @@ template <int P> struct LaterBody {
 	const long m = st.m, s = st.s;
 	Cx<W> a[radixRoom<P>()], b[radixRoom<P>()];
 	for (int r = 0; r < p; r++) load<W>(x, q + s * (j + r * m), a[r]);
-	bflyOdd<W, P>(a, b, p, st.c.data(), st.sn.data(), st.sg);
+	bflyOdd<W, P>(a, b, p, st.c, st.sn, st.sg);
 	const long o = q + s * p * j;
 	store<W>(y, o, b[0]);
 	for (int k = 1; k < p; k++) {
@@ -620,8 +667,8 @@ FFT_INLINE void laterRow(const Stage &st, const Src &x, const Dst &y, long j) {
 	twr = r4;
 	twi = i4;
     } else {
-	twr = st.twr.data() + j * (p - 1);
-	twi = st.twi.data() + j * (p - 1);
+	twr = st.twr + j * (p - 1);
+	twi = st.twi + j * (p - 1);
     }
     long q = 0;
     if constexpr (W > 1) {
@@ -673,7 +720,7 @@ struct PassFns {
     }
 };
 
-void runPasses(const fft_set &f, const double *in, double *out, const PassFns &fns) {
+void runPasses(const Plan &f, const double *in, double *out, double *scratch, const PassFns &fns) {
     const long n = f.n;
     const int count = (int) f.stages.size();
     const Inter x{const_cast<double *>(in)}, y{out};
@@ -688,7 +735,6 @@ void runPasses(const fft_set &f, const double *in, double *out, const PassFns &f
     }
     /* The pass before the last writes the scratch buffer, so that the last
      * one never reads the output it writes. */
-    double *scratch = f.scratch.data();
     const Split a{scratch, scratch + n}, o{out, out + n};
     bool toScratch = (count % 2) == 0;
     fns.firstSplit(f.stages[0], x, toScratch ? a : o);
@@ -746,18 +792,18 @@ FFT_INLINE void chirpOut(const double *c, const double *a, double *y, long n) {
     for (; i < n; i++) chirpPoint<1>(xc, xa, xy, i);
 }
 
-typedef void (*PassesFn)(const fft_set &, const double *, double *);
+typedef void (*PassesFn)(const Plan &, const double *, double *, double *);
 
+/* work: the vectors a and b of 2 m doubles each, then the inner plan's workspace. */
 template <int W>
-FFT_INLINE void runBluestein(const fft_set &f, const double *in, double *out, PassesFn passes) {
-    double *a = const_cast<double *>(f.workA.data());
-    double *b = const_cast<double *>(f.workB.data());
-    mulPoints<W, false>(in, f.chirp.data(), a, f.n);
+FFT_INLINE void runBluestein(const Plan &f, const double *in, double *out, double *work, PassesFn passes) {
+    double *a = work, *b = work + 2 * f.m, *scratch = work + 4 * f.m;
+    mulPoints<W, false>(in, f.chirp, a, f.n);
     std::memset(a + 2 * f.n, 0, sizeof(double) * 2 * (f.m - f.n));
-    passes(*f.inner, a, b);
-    mulPoints<W, true>(b, f.spectrum.data(), a, f.m);
-    passes(*f.inner, a, b);
-    chirpOut<W>(f.chirp.data(), b, out, f.n);
+    passes(*f.inner, a, b, scratch);
+    mulPoints<W, true>(b, f.spectrum, a, f.m);
+    passes(*f.inner, a, b, scratch);
+    chirpOut<W>(f.chirp, b, out, f.n);
 }
 
 /* ---------------------------------------------------------------------------
@@ -781,11 +827,11 @@ FFT_INLINE void runBluestein(const fft_set &f, const double *in, double *out, Pa
 
 #define FFT_WIDTH(W, ATTR, NARROW)							\
     FFT_PASS_FNS(W, kernels##W, ATTR, NARROW)						\
-    void passes##W(const fft_set &f, const double *in, double *out) {			\
-	runPasses(f, in, out, kernels##W);						\
+    void passes##W(const Plan &f, const double *in, double *out, double *work) {	\
+	runPasses(f, in, out, work, kernels##W);					\
     }											\
-    ATTR void bluestein##W(const fft_set &f, const double *in, double *out) {		\
-	runBluestein<W>(f, in, out, passes##W);						\
+    ATTR void bluestein##W(const Plan &f, const double *in, double *out, double *work) {	\
+	runBluestein<W>(f, in, out, work, passes##W);					\
     }
 
 FFT_WIDTH(1, , nullptr)
@@ -821,16 +867,17 @@ int activeWidth() {
 #endif
 }
 
-void execute(const fft_set &f, const double *in, double *out) {
+/* work: f.work doubles. */
+void execute(const Plan &f, const double *in, double *out, double *work) {
     const bool blue = f.inner != nullptr;
     switch (f.width) {
 #ifdef OMBRIX_ISA_X86
-    case 8: blue ? bluestein8(f, in, out) : passes8(f, in, out); break;
-    case 4: blue ? bluestein4(f, in, out) : passes4(f, in, out); break;
+    case 8: blue ? bluestein8(f, in, out, work) : passes8(f, in, out, work); break;
+    case 4: blue ? bluestein4(f, in, out, work) : passes4(f, in, out, work); break;
 #else
-    case 2: blue ? bluestein2(f, in, out) : passes2(f, in, out); break;
+    case 2: blue ? bluestein2(f, in, out, work) : passes2(f, in, out, work); break;
 #endif
-    default: blue ? bluestein1(f, in, out) : passes1(f, in, out); break;
+    default: blue ? bluestein1(f, in, out, work) : passes1(f, in, out, work); break;
     }
 }
 
@@ -869,9 +916,31 @@ bool radices(long n, Table<int> &out) {
     return true;
 }
 
-void buildStages(fft_set &f, const Table<int> &rad) {
+/* Doubles of the tables of the stages of radices rad for length n. */
+size_t stageTableSize(long n, const Table<int> &rad) {
+    size_t total = 0;
+    long s = 1;
+    for (size_t i = 0; i < rad.size(); i++) {
+	const int p = rad[i];
+	const long m = n / s / p;
+	if (p != 4) total += 2 * (size_t) (p - 1) * m;
+	else if (i == 0) total += 2 * (size_t) m;
+	if (p % 2) total += 2 * (size_t) p;
+	s *= p;
+    }
+    return total;
+}
+
+void buildStages(Plan &f, const Table<int> &rad) {
     const long n = f.n;
     const Roots roots(n, f.sign);
+    f.tables.alloc(stageTableSize(n, rad));
+    double *next = f.tables.data();
+    auto take = [&next](size_t count) {
+	double *p = next;
+	next += count;
+	return p;
+    };
     long s = 1;
     f.stages.resize(rad.size());
     for (size_t i = 0; i < rad.size(); i++) {
@@ -882,47 +951,51 @@ void buildStages(fft_set &f, const Table<int> &rad) {
 	const long m = st.m = n / s / p;
 	if (p == 4) {
 	    if (i == 0) {
-		st.twr.alloc(m);
-		st.twi.alloc(m);
-		roots.range(0, m, st.twr.data(), st.twi.data());
+		double *wr = take(m), *wi = take(m);
+		roots.range(0, m, wr, wi);
+		st.twr = wr;
+		st.twi = wi;
 	    }
-	    st.rootr = f.stages[0].twr.data();
-	    st.rooti = f.stages[0].twi.data();
+	    st.rootr = f.stages[0].twr;
+	    st.rooti = f.stages[0].twi;
 	} else if (i == 0) {
-	    st.twr.alloc((size_t) (p - 1) * m);
-	    st.twi.alloc((size_t) (p - 1) * m);
+	    double *twr = take((size_t) (p - 1) * m), *twi = take((size_t) (p - 1) * m);
 	    for (int k = 1; k < p; k++) {
-		double *wr = &st.twr[(size_t) (k - 1) * m], *wi = &st.twi[(size_t) (k - 1) * m];
+		double *wr = twr + (size_t) (k - 1) * m, *wi = twi + (size_t) (k - 1) * m;
 		for (long j = 0; j < m; j++) roots.get((long long) j * k, wr[j], wi[j]);
 	    }
+	    st.twr = twr;
+	    st.twi = twi;
 	} else {
-	    st.twr.alloc((size_t) (p - 1) * m);
-	    st.twi.alloc((size_t) (p - 1) * m);
+	    double *twr = take((size_t) (p - 1) * m), *twi = take((size_t) (p - 1) * m);
 	    for (long j = 0; j < m; j++) {
 		for (int k = 1; k < p; k++) {
 		    const size_t w = (size_t) j * (p - 1) + (k - 1);
-		    roots.get((long long) s * j * k, st.twr[w], st.twi[w]);
+		    roots.get((long long) s * j * k, twr[w], twi[w]);
 		}
 	    }
+	    st.twr = twr;
+	    st.twi = twi;
 	}
 	if (p % 2) {
 	    /* e^(-sign 2 pi i r / p) = w^(r n / p): no cos or sin calls. */
-	    st.c.resize(p);
-	    st.sn.resize(p);
+	    double *c = take(p), *sn = take(p);
 	    for (int r = 0; r < p; r++) {
 		double im;
-		roots.get((long long) r * (n / p), st.c[r], im);
-		st.sn[r] = f.sign > 0 ? -im : im;
+		roots.get((long long) r * (n / p), c[r], im);
+		sn[r] = f.sign > 0 ? -im : im;
 	    }
+	    st.c = c;
+	    st.sn = sn;
 	}
 	s *= p;
     }
-    if (rad.size() >= 2) f.scratch.alloc(2 * n);
+    f.work = rad.size() >= 2 ? 2 * (size_t) n : 0;
 }
 
-std::unique_ptr<fft_set> makePlan(long n, int sign, int width);
+std::shared_ptr<Plan> makePlan(long n, int sign, int width);
 
-void buildBluestein(fft_set &f) {
+void buildBluestein(Plan &f) {
     const long n = f.n;
     /* The shortest of 2^k, 3 2^k and 5 2^k that holds the linear
      * convolution: at most 1.6 times the bound instead of 2. */
@@ -934,46 +1007,199 @@ void buildBluestein(fft_set &f) {
     }
     f.m = m;
     f.inner = makePlan(m, 1, f.width);
-    f.chirp.alloc(2 * n);
+    f.work = 4 * (size_t) m + f.inner->work;
+    f.tables.alloc(2 * (size_t) n + 2 * (size_t) m);
+    double *chirp = f.tables.data(), *spectrum = chirp + 2 * n;
+    f.chirp = chirp;
+    f.spectrum = spectrum;
     {
 	/* n^2 mod 2n, stepped: (k+1)^2 = k^2 + 2k + 1. */
 	const Roots roots(2 * n, f.sign);
 	long long e = 0;
 	for (long k = 0; k < n; k++) {
-	    roots.get(e, f.chirp[2 * k], f.chirp[2 * k + 1]);
+	    roots.get(e, chirp[2 * k], chirp[2 * k + 1]);
 	    e += 2 * k + 1;
 	    if (e >= 2 * n) e -= 2 * n;
 	}
     }
-    /* The filter conj(c_k) for -n < k < n, wrapped around m. */
-    f.workA.alloc(2 * m);
-    f.workB.alloc(2 * m);
-    f.spectrum.alloc(2 * m);
-    double *b = f.workA.data();
+    /* The filter conj(c_k) for -n < k < n, wrapped around m, transformed in
+     * the plan's first workspace, which then stays as its spare. */
+    double *work = allocDoubles(f.work);
+    f.spare.store(work);
+    double *b = work;
     std::memset(b, 0, sizeof(double) * 2 * m);
     for (long k = 0; k < n; k++) {
-	b[2 * k] = f.chirp[2 * k];
-	b[2 * k + 1] = -f.chirp[2 * k + 1];
+	b[2 * k] = chirp[2 * k];
+	b[2 * k + 1] = -chirp[2 * k + 1];
 	if (k > 0) {
 	    b[2 * (m - k)] = b[2 * k];
 	    b[2 * (m - k) + 1] = b[2 * k + 1];
 	}
     }
-    execute(*f.inner, b, f.spectrum.data());
+    execute(*f.inner, b, spectrum, work + 4 * m);
     const double scale = 1.0 / (double) m;
-    for (long k = 0; k < 2 * m; k++) f.spectrum[k] *= scale;
+    for (long k = 0; k < 2 * m; k++) spectrum[k] *= scale;
 }
 
-std::unique_ptr<fft_set> makePlan(long n, int sign, int width) {
-    std::unique_ptr<fft_set> f(new (std::nothrow) fft_set);
-    if (!f) throw NoMemory{sizeof(fft_set)};
+/* What the tables of a plan hold, its inner plan's included. */
+size_t tableBytes(const Plan &f) {
+    return sizeof(Plan) + f.stages.size() * sizeof(Stage) + f.tables.size() * sizeof(double) +
+	   (f.inner ? tableBytes(*f.inner) : 0);
+}
+
+std::shared_ptr<Plan> makePlan(long n, int sign, int width) {
+    std::shared_ptr<Plan> f = std::allocate_shared<Plan>(TableAlloc<Plan>());
     f->n = n;
     f->sign = sign;
     f->width = width;
     Table<int> rad;
     if (radices(n, rad)) buildStages(*f, rad);
     else buildBluestein(*f);
+    f->bytes = tableBytes(*f) + f->work * sizeof(double);
     return f;
+}
+
+/* ---------------------------------------------------------------------------
+ * The plan cache
+ */
+
+/* What one kept plan costs beyond the plan itself: its list and index nodes. */
+constexpr size_t kEntryBytes = 128;
+
+constexpr size_t kDefaultCacheBytes = size_t(64) << 20;
+
+/*
+ * Recently used plans, keyed by length, sign and width, the most recent
+ * first.  The kept bytes (every kept plan's bytes and kEntryBytes) never
+ * exceed the cap: a new plan pushes out the least recently used ones, and a
+ * plan that alone exceeds the cap is not kept.  Plans are shared: one
+ * pushed out while handles still use it lives until the last is released.
+ * One mutex guards the lists; no plan is made or freed under it.
+ */
+class PlanCache {
+public:
+    ~PlanCache() = default;
+
+    std::shared_ptr<const Plan> find(uint64_t key) {
+	std::lock_guard<std::mutex> lock(mu_);
+	const auto it = index_.find(key);
+	if (it == index_.end()) {
+	    misses_++;
+	    return nullptr;
+	}
+	hits_++;
+	lru_.splice(lru_.begin(), lru_, it->second);
+	return it->second->plan;
+    }
+
+    /*
+     * Keeps a plan just made, if it fits, and gives the one to use: a plan
+     * for the same key that another thread kept meanwhile wins.
+     */
+    std::shared_ptr<const Plan> keep(uint64_t key, std::shared_ptr<const Plan> plan) {
+	List gone;
+	std::shared_ptr<const Plan> use = plan;
+	{
+	    std::lock_guard<std::mutex> lock(mu_);
+	    const auto it = index_.find(key);
+	    if (it != index_.end()) {
+		lru_.splice(lru_.begin(), lru_, it->second);
+		use = it->second->plan;
+	    } else if (plan->bytes + kEntryBytes <= cap_) {
+		try {
+		    lru_.push_front(Entry{key, plan, plan->bytes + kEntryBytes});
+		    try {
+			index_.emplace(key, lru_.begin());
+		    } catch (...) {
+			lru_.pop_front();
+			throw;
+		    }
+		    bytes_ += lru_.front().bytes;
+		    evictTo(cap_, gone);
+		} catch (...) {
+		    /* No room for the bookkeeping: the plan is used once. */
+		}
+	    }
+	}
+	return use;		/* gone's plans are released here, unlocked */
+    }
+
+    size_t setCap(size_t cap) {
+	List gone;
+	std::lock_guard<std::mutex> lock(mu_);
+	const size_t old = cap_;
+	cap_ = cap;
+	evictTo(cap_, gone);
+	return old;
+    }
+
+    bool holds(uint64_t key) {
+	std::lock_guard<std::mutex> lock(mu_);
+	return index_.count(key) != 0;
+    }
+
+    void stats(fft_cache_stats *out) {
+	std::lock_guard<std::mutex> lock(mu_);
+	out->plans = index_.size();
+	out->bytes = bytes_;
+	out->cap = cap_;
+	out->hits = hits_;
+	out->misses = misses_;
+	out->evictions = evictions_;
+    }
+
+private:
+    struct Entry {
+	uint64_t key;
+	std::shared_ptr<const Plan> plan;
+	size_t bytes;
+    };
+    typedef std::list<Entry, TableAlloc<Entry>> List;
+
+    /* Moves the least recently used entries to gone until the kept bytes
+     * are within limit. */
+    void evictTo(size_t limit, List &gone) {
+	while (bytes_ > limit && !lru_.empty()) {
+	    const auto last = std::prev(lru_.end());
+	    bytes_ -= last->bytes;
+	    index_.erase(last->key);
+	    gone.splice(gone.begin(), lru_, last);
+	    evictions_++;
+	}
+    }
+
+    std::mutex mu_;
+    List lru_;
+    std::unordered_map<uint64_t, List::iterator, std::hash<uint64_t>, std::equal_to<uint64_t>,
+		       TableAlloc<std::pair<const uint64_t, List::iterator>>>
+	index_;
+    size_t bytes_ = 0, cap_ = kDefaultCacheBytes;
+    size_t hits_ = 0, misses_ = 0, evictions_ = 0;
+};
+
+/* Freed at process exit with everything it keeps. */
+PlanCache &cache() {
+    static PlanCache c;
+    return c;
+}
+
+uint64_t cacheKey(long n, int sign, int width) {
+    return (uint64_t) n << 8 | (uint64_t) (sign > 0) << 4 | (uint64_t) width;
+}
+
+/* The plan for n, sign and width: kept, or made (and kept if it fits). */
+std::shared_ptr<const Plan> planFor(long n, int sign, int width) {
+    const uint64_t key = cacheKey(n, sign, width);
+    std::shared_ptr<const Plan> plan = cache().find(key);
+    if (plan) return plan;
+    return cache().keep(key, makePlan(n, sign, width));
+}
+
+/* A width as fft_init_width takes it, 0 resolved; 0 when the processor
+ * does not run it. */
+int resolveWidth(int width) {
+    if (width == 0) width = activeWidth();
+    return widthAvailable(width) ? width : 0;
 }
 
 } // namespace
@@ -981,12 +1207,22 @@ std::unique_ptr<fft_set> makePlan(long n, int sign, int width) {
 fft_object fft_init_checked(int N, int sign, int width, size_t *missing) {
     if (missing) *missing = 0;
     if (N < 1 || (sign != 1 && sign != -1)) return nullptr;
-    if (width == 0) width = activeWidth();
-    if (!widthAvailable(width)) return nullptr;
+    width = resolveWidth(width);
+    if (width == 0) return nullptr;
     /* Bluestein's length m, below 4 N, must stay of sane size. */
     if (N > (1 << 29)) return nullptr;
     try {
-	return makePlan(N, sign, width).release();
+	std::shared_ptr<const Plan> plan = planFor(N, sign, width);
+	fft_set *h = new (std::nothrow) fft_set;
+	if (h == nullptr) throw NoMemory{sizeof(fft_set)};
+	h->plan = std::move(plan);
+	try {
+	    h->work = h->plan->takeWork();
+	} catch (...) {
+	    delete h;
+	    throw;
+	}
+	return h;
     } catch (const NoMemory &e) {
 	if (missing) *missing = e.bytes;
     } catch (...) {
@@ -1004,17 +1240,36 @@ fft_object fft_init(int N, int sign) {
 }
 
 void fft_exec(fft_object obj, const NumArray_Complex *inp, NumArray_Complex *oup) {
-    execute(*obj, reinterpret_cast<const double *>(inp), reinterpret_cast<double *>(oup));
+    execute(*obj->plan, reinterpret_cast<const double *>(inp), reinterpret_cast<double *>(oup), obj->work);
 }
 
 void free_fft(fft_object obj) {
+    if (obj == nullptr) return;
+    obj->plan->giveWork(obj->work);
     delete obj;
 }
 
 int fft_width(fft_object obj) {
-    return obj->width;
+    return obj->plan->width;
 }
 
 int fft_is_bluestein(fft_object obj) {
-    return obj->inner != nullptr;
+    return obj->plan->inner != nullptr;
+}
+
+size_t fft_kept_bytes(fft_object obj) {
+    return obj->plan->bytes + kEntryBytes;
+}
+
+size_t fft_cache_cap(size_t bytes) {
+    return cache().setCap(bytes);
+}
+
+void fft_cache_get_stats(fft_cache_stats *stats) {
+    cache().stats(stats);
+}
+
+int fft_cache_holds(int N, int sign, int width) {
+    width = resolveWidth(width);
+    return width != 0 && cache().holds(cacheKey(N, sign, width));
 }
