@@ -14,6 +14,7 @@
 // dlopen: the benchmark builds and runs without it.  OMBRIX_ISA chooses the
 // variant, as for the package.
 
+#include "core/isa.h"
 #include "fft/fftkit.h"
 
 #include <tcl.h>
