@@ -40,14 +40,29 @@ namespace {
  * The part both layouts share: clamped lengths, bufsize (1 for an array
  * without elements, so that a buffer always has storage).
  */
+/*
+ * A descriptor and its dims and pitches are one block: one allocation per
+ * descriptor instead of three, which a small array's command feels.  A
+ * descriptor a client put together from separate blocks is freed as such.
+ */
+NumArrayInfo *allocInfo(int nDim) {
+    NumArrayInfo *info = static_cast<NumArrayInfo *>(
+	naAlloc(sizeof(NumArrayInfo) + 2 * (size_t) nDim * sizeof(int)));
+    info->dims = reinterpret_cast<int *>(info + 1);
+    info->pitches = info->dims + nDim;
+    return info;
+}
+
+inline bool hasInlineArrays(const NumArrayInfo *info) {
+    return info->dims == reinterpret_cast<const int *>(info + 1);
+}
+
 NumArrayInfo *newInfoRecord(int nDim, const int *dims, int type, int canonical, int s) {
-    NumArrayInfo *info = naAllocArray<NumArrayInfo>(1);
+    NumArrayInfo *info = allocInfo(nDim);
     info->type = type;
     info->nDim = nDim;
     info->canonical = canonical;
     info->offset = 0;
-    info->dims = naAllocArray<int>(nDim);
-    info->pitches = naAllocArray<int>(nDim);
     unsigned int bufsize = s;	/* unsigned: wraps instead of overflowing */
     for (int k = 0; k < nDim; k++) {
 	int d = dims ? (dims[k] < 0 ? 0 : dims[k]) : 0;
@@ -82,10 +97,11 @@ extern "C" NumArrayInfo *CreateNumArrayInfoColMaj(int nDim, const int *dims, int
 }
 
 extern "C" NumArrayInfo *DupNumArrayInfo(const NumArrayInfo *info) {
-    NumArrayInfo *dup = naAllocArray<NumArrayInfo>(1);
+    NumArrayInfo *dup = allocInfo(info->nDim);
+    int *dims = dup->dims, *pitches = dup->pitches;
     *dup = *info;
-    dup->dims = naAllocArray<int>(info->nDim);
-    dup->pitches = naAllocArray<int>(info->nDim);
+    dup->dims = dims;
+    dup->pitches = pitches;
     for (int k = 0; k < info->nDim; k++) {
 	dup->dims[k] = info->dims[k];
 	dup->pitches[k] = info->pitches[k];
@@ -94,12 +110,36 @@ extern "C" NumArrayInfo *DupNumArrayInfo(const NumArrayInfo *info) {
 }
 
 extern "C" void DeleteNumArrayInfo(NumArrayInfo *info) {
-    naFree(info->pitches);
-    naFree(info->dims);
+    if (!hasInlineArrays(info)) {
+	naFree(info->pitches);
+	naFree(info->dims);
+    }
     naFree(info);
 }
 
+/*
+ * The elements of a small buffer follow its record in the same block, at an
+ * offset that keeps the block's alignment; larger ones have a block of their
+ * own (their size is checked and may fail).  A buffer a client put together
+ * from two blocks never has its data at that offset: every allocator keeps
+ * a header in front of a block.
+ */
+const unsigned int SMALL_BUFFER = 256;
+const size_t INLINE_OFFSET = (sizeof(NumArraySharedBuffer) + 15) & ~(size_t) 15;
+
+static inline NumArraySharedBuffer *smallBuffer(unsigned int size) {
+    NumArraySharedBuffer *buf = static_cast<NumArraySharedBuffer *>(naAlloc(INLINE_OFFSET + size));
+    buf->refcount = 0;
+    buf->data = reinterpret_cast<char *>(buf) + INLINE_OFFSET;
+    return buf;
+}
+
+static inline bool hasInlineData(const NumArraySharedBuffer *buf) {
+    return buf->data == reinterpret_cast<const char *>(buf) + INLINE_OFFSET;
+}
+
 extern "C" NumArraySharedBuffer *NumArrayNewSharedBuffer(unsigned int size) {
+    if (size <= SMALL_BUFFER) return smallBuffer(size);
     NumArraySharedBuffer *buf = naAllocArray<NumArraySharedBuffer>(1);
     buf->refcount = 0;
     buf->data = naAlloc(size);
@@ -117,7 +157,7 @@ extern "C" void NumArraySharedBufferIncrRefcount(NumArraySharedBuffer *sharedbuf
 extern "C" void NumArraySharedBufferDecrRefcount(NumArraySharedBuffer *sharedbuf) {
     sharedbuf->refcount--;
     if (sharedbuf->refcount <= 0) {
-	naFree(sharedbuf->data);
+	if (!hasInlineData(sharedbuf)) naFree(sharedbuf->data);
 	naFree(sharedbuf);
     }
 }
@@ -176,6 +216,7 @@ extern "C" int NumArrayCompatibleDimensions(const NumArrayInfo *a, const NumArra
 namespace ombrix {
 
 NumArraySharedBuffer *attemptSharedBuffer(Tcl_Interp *interp, unsigned int size) {
+    if (size <= SMALL_BUFFER) return smallBuffer(size);
     void *data = naAttemptAlloc(size);
     if (data == nullptr) {
 	if (interp) {

@@ -205,6 +205,55 @@ inline __attribute__((always_inline)) void foldDense(const char *first, int nb, 
 }
 
 /*
+ * The same fold for wide runs of neighbouring lines, nblocks blocks of
+ * DENSE_BLOCK lines: the accumulators stay in memory (in the first-level
+ * cache) and each pass adds ROWS whole stretches of input rows, so that the
+ * input is read front to back.  Folding one narrow block at a time would
+ * walk down all rows once per block, and for a matrix larger than the
+ * second-level cache fetch each row's cache lines from further out once per
+ * block.  Each line's order is unchanged.  The inner loops keep a constant
+ * trip count, which the compiler vectorises without a remainder loop.
+ */
+const int WIDE_BLOCKS = 16;
+
+template <class F, class T>
+inline __attribute__((always_inline)) void foldWide(const char *first, int nblocks, int n, ptrdiff_t ap,
+						   typename F::Res *dst) {
+    typename F::Acc acc[WIDE_BLOCKS * DENSE_BLOCK];
+    const T *x = reinterpret_cast<const T *>(first);
+    for (int k = 0; k < nblocks; k++) {
+	for (int b = 0; b < DENSE_BLOCK; b++) acc[k * DENSE_BLOCK + b] = F::init(x[k * DENSE_BLOCK + b]);
+    }
+    int i = 1;
+    for (; i + ROWS <= n; i += ROWS) {
+	const T *xs[ROWS];
+#pragma GCC unroll 8
+	for (int u = 0; u < ROWS; u++) xs[u] = reinterpret_cast<const T *>(first + (i + u) * ap);
+	for (int k = 0; k < nblocks; k++) {
+	    typename F::Acc *a = acc + k * DENSE_BLOCK;
+	    const int o = k * DENSE_BLOCK;
+	    for (int b = 0; b < DENSE_BLOCK; b++) {
+		typename F::Acc v = a[b];
+#pragma GCC unroll 8
+		for (int u = 0; u < ROWS; u++) v = F::step(v, xs[u][o + b]);
+		a[b] = v;
+	    }
+	}
+    }
+    for (; i < n; i++) {
+	x = reinterpret_cast<const T *>(first + i * ap);
+	for (int k = 0; k < nblocks; k++) {
+	    for (int b = 0; b < DENSE_BLOCK; b++) {
+		acc[k * DENSE_BLOCK + b] = F::step(acc[k * DENSE_BLOCK + b], x[k * DENSE_BLOCK + b]);
+	    }
+	}
+    }
+    for (int k = 0; k < nblocks; k++) {
+	for (int b = 0; b < DENSE_BLOCK; b++) dst[k * DENSE_BLOCK + b] = F::finish(acc[k * DENSE_BLOCK + b], n);
+    }
+}
+
+/*
  * Folds NB lines whose first elements lie lp bytes apart, reading all of
  * them element by element in step: NB independent chains, each accumulator
  * in a register, instead of one chain.
@@ -234,6 +283,14 @@ inline __attribute__((always_inline)) void foldLinesAny(const char *first, int c
 							ptrdiff_t ap, typename F::Res *dst) {
     int b = 0;
     if (lp == (ptrdiff_t) sizeof(T)) {
+	for (; b + WIDE_BLOCKS * DENSE_BLOCK <= count; b += WIDE_BLOCKS * DENSE_BLOCK) {
+	    foldWide<F, T>(first + b * lp, WIDE_BLOCKS, n, ap, dst + b);
+	}
+	if (count - b >= 2 * DENSE_BLOCK) {
+	    const int nblocks = (count - b) / DENSE_BLOCK;
+	    foldWide<F, T>(first + b * lp, nblocks, n, ap, dst + b);
+	    b += nblocks * DENSE_BLOCK;
+	}
 	for (; b + DENSE_BLOCK <= count; b += DENSE_BLOCK) {
 	    foldDense<F, T>(first + b * lp, DENSE_BLOCK, n, ap, dst + b);
 	}
