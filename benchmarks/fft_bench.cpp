@@ -15,6 +15,7 @@
 // variant, as for the package.
 
 #include "core/isa.h"
+#include "timing.h"
 #include "fft/fftkit.h"
 
 #include <tcl.h>
@@ -22,7 +23,6 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,9 +36,7 @@ namespace {
 
 const int kSizes[] = {1024, 4096, 1 << 20, 1000, 1009, 65537, 100003};
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using bench::now;
 
 // Best over 5 rounds of the mean time of f, each round about 0.05 s.
 template <class F> double bestTime(F &&f) {
@@ -46,14 +44,8 @@ template <class F> double bestTime(F &&f) {
     double t0 = now();
     f();
     const double once = std::max(now() - t0, 1e-7);
-    const long reps = std::max(1L, (long) (0.05 / once));
-    double best = 1e30;
-    for (int round = 0; round < 5; round++) {
-	t0 = now();
-	for (long r = 0; r < reps; r++) f();
-	best = std::min(best, (now() - t0) / reps);
-    }
-    return best;
+    const int reps = (int) std::max(1.0, 0.05 / once);
+    return bench::perCall(f, 5, reps).best;
 }
 
 std::vector<NumArray_Complex> randomVector(int n) {
@@ -152,10 +144,6 @@ struct Row {
     double cmd, kitFirst, kitRepeat, setup, exec, fftw, numpy;
 };
 
-double median3(double a, double b, double c) {
-    return std::max(std::min(a, b), std::min(std::max(a, b), c));
-}
-
 Row measure(Tcl_Interp *interp, int n, Fftw *fftw) {
     Row r;
     const std::vector<NumArray_Complex> x = randomVector(n);
@@ -233,7 +221,7 @@ int main() {
 		"again/NP", "exec/FFTW");
     for (int n : kSizes) {
 	const std::vector<Row> &v = rows[n];
-	auto med = [&](auto get) { return median3(get(v[0]), get(v[1]), get(v[2])); };
+	auto med = [&](auto get) { return bench::median({get(v[0]), get(v[1]), get(v[2])}); };
 	const double cmdFirst = med([](const Row &r) { return r.cmd - r.kitRepeat + r.kitFirst; });
 	std::printf("%8d %10.2f %10.2f %10.2f %10.2f %10.2f %10.2f %10.2f %10.2f | %9.2f %9.2f %9.2f\n", n,
 		    med([](const Row &r) { return r.numpy; }) * 1e6, cmdFirst * 1e6,
