@@ -5,6 +5,7 @@
 // from two threads at once).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -173,6 +174,77 @@ TEST(FftKit, BluesteinOnlyForPrimeFactorsAbove31) {
 	EXPECT_EQ(fft_is_bluestein(f), c.bluestein) << c.n;
 	free_fft(f);
     }
+}
+
+// Each time its bins against the direct sum (all of them up to 2500, else
+// edge and random ones), both signs, every width bit-identical to scalar.
+void expectAccurateAtAllWidths(int n, const char *what) {
+    const CVec x = randomVector(n, 31u * n);
+    std::vector<long> bins;
+    if (n <= 2500) {
+	for (long k = 0; k < n; k++) bins.push_back(k);
+    } else {
+	bins = {0, 1, 2, n / 7, n / 2, n - 1};
+	std::mt19937 rng(n);
+	for (int i = 0; i < 26; i++) bins.push_back((long) (rng() % n));
+    }
+    for (int sign : {1, -1}) {
+	const CVec ref = transform(x, sign, 1);
+	CVec got;
+	for (long k : bins) got.push_back(ref[k]);
+	EXPECT_LE(relRms(got, directBins(x, sign, bins)), tightBound(n)) << what << " n=" << n << " sign=" << sign;
+	for (int w : availableWidths()) {
+	    const CVec y = transform(x, sign, w);
+	    EXPECT_EQ(std::memcmp(y.data(), ref.data(), sizeof(NumArray_Complex) * n), 0)
+		<< what << ": width " << w << " differs from scalar, n=" << n << " sign=" << sign;
+	}
+    }
+}
+
+TEST(FftKit, Radix7LengthsMatchDirectSum) {
+    // Radix 7 alone (its first pass and later ones), after fours and a two,
+    // and beside 3 and 5.
+    for (int n : {7, 49, 2401, 16807, 7 * 64, 7 * 7 * 128, 3 * 5 * 7 * 7 * 4, 7 * 9 * 25 * 2})
+	expectAccurateAtAllWidths(n, "radix 7");
+}
+
+TEST(FftKit, BluesteinInnerLengthsOfEveryKindAreAccurate) {
+    // The inner length holds the convolution, has no prime factor above 7,
+    // never exceeds the power of two that would hold it; and transforms are
+    // accurate whichever kind it is: a power of two, odd, or with a factor
+    // 3, 5 or 7 beside twos.
+    const char *kinds[] = {"power of two", "odd", "3 and twos", "5 and twos", "7 and twos"};
+    int found[5] = {0, 0, 0, 0, 0};
+    for (int n = 37; n < 20000 && std::count(found, found + 5, 0) > 0; n++) {
+	bool prime = true;
+	for (int d = 2; d * d <= n && prime; d++) prime = n % d != 0;
+	if (!prime) continue;
+	fft_object f = fft_init(n, 1);
+	ASSERT_NE(f, nullptr);
+	long m = fft_inner_length(f);
+	free_fft(f);
+	long pow2 = 1;
+	while (pow2 < 2L * n - 1) pow2 *= 2;
+	ASSERT_GE(m, 2L * n - 1) << n;
+	ASSERT_LE(m, pow2) << n;
+	long r = m, twos = 0;
+	while (r % 2 == 0) r /= 2, twos++;
+	const bool has3 = r % 3 == 0, has5 = r % 5 == 0, has7 = r % 7 == 0;
+	for (long p : {3L, 5L, 7L})
+	    while (r % p == 0) r /= p;
+	ASSERT_EQ(r, 1) << "inner length " << m << " of " << n << " has a prime factor above 7";
+	int kind = -1;
+	if (m == pow2) kind = 0;
+	else if (twos == 0) kind = 1;
+	else if (has7) kind = 4;
+	else if (has5) kind = 3;
+	else if (has3) kind = 2;
+	if (kind >= 0 && found[kind] == 0) {
+	    found[kind] = n;
+	    expectAccurateAtAllWidths(n, kinds[kind]);
+	}
+    }
+    for (int k = 0; k < 5; k++) EXPECT_NE(found[k], 0) << "no prime below 20000 has an inner length of kind " << kinds[k];
 }
 
 TEST(FftKit, InputUnchangedAndPlanReusable) {

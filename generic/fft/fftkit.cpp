@@ -17,16 +17,16 @@
  *
  *	The first pass (s = 1) runs vectors across j, every later pass across
  *	q, both over plain double pointers with fixed strides.  The loops are
- *	written once over a vector width W and instantiated for scalar code
- *	and, on x86, AVX2 and AVX-512 (elsewhere 2-wide generic vectors); the
- *	width of the instruction set in use (isa.h) is picked when a transform
- *	is made.  The width never changes an operation or its order (no fused
- *	multiply-add, no reassociation), so all widths give bit-identical
- *	results.
+ *	written once over a vector width W and instantiated for scalar code,
+ *	two lanes (SSE2 on x86-64, generic vectors elsewhere) and, on x86,
+ *	AVX2 and AVX-512; the width of the instruction set in use (isa.h) is
+ *	picked when a transform is made.  The width never changes an
+ *	operation or its order (no fused multiply-add, no reassociation), so
+ *	all widths give bit-identical results.
  *
  *	Lengths with a prime factor above kMaxDirectPrime run through
- *	Bluestein's convolution over a transform of length 2^k, 3 2^k or
- *	5 2^k.
+ *	Bluestein's convolution over a transform of a length 2^a 3^b 5^c 7^d,
+ *	chosen by an estimate of its running time.
  *
  *	Twiddle factors: every root of unity is one complex product of two
  *	entries from tables of about sqrt(N) values each, computed by cos and
@@ -50,6 +50,7 @@
 #include <new>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #if defined(__linux__)
@@ -57,6 +58,7 @@
 #endif
 
 #define FFT_INLINE inline __attribute__((always_inline))
+#define FFT_INLINE_LAMBDA __attribute__((always_inline))
 
 /* Every function that passes a vector by value is inlined into the entry
  * point of its width, so no call ever uses the ABI that warns. */
@@ -242,7 +244,7 @@ struct Stage {
      */
     const double *twr = nullptr, *twi = nullptr;
     const double *rootr = nullptr, *rooti = nullptr;	/* radix 4: the w^j table */
-    /* cos and sin of 2 pi i / p, for the odd-radix butterfly. */
+    /* cos(2 pi r / p) and sign sin(2 pi r / p), for the odd-radix butterfly. */
     const double *c = nullptr, *sn = nullptr;
 };
 
@@ -427,56 +429,79 @@ FFT_INLINE void bfly4(const Cx<W> &a0, const Cx<W> &a1, const Cx<W> &a2, const C
     const Cx<W> t2 = add(a1, a3), t3 = sub(a1, a3);
     b0 = add(t0, t2);
     b2 = sub(t0, t2);
-    /* t1 -/+ i sign t3, written out so that no zero changes sign; the
-     * products by sign = +-1 are exact. */
-    const Vec<W> ur = t3.re * sg, ui = t3.im * sg;
-    b1 = Cx<W>{t1.re + ui, t1.im - ur};
-    b3 = Cx<W>{t1.re - ui, t1.im + ur};
+    /* t1 -/+ i sign t3: the two sums swap places with the sign, which needs
+     * no product (a - b is a + (-b), to the sign of a zero). */
+    const Cx<W> minus{t1.re + t3.im, t1.im - t3.re}, plus{t1.re - t3.im, t1.im + t3.re};
+    if (sg > 0) {
+	b1 = minus;
+	b3 = plus;
+    } else {
+	b1 = plus;
+	b3 = minus;
+    }
+}
+
+/* Room for the radix in the butterfly arrays. */
+template <int P> constexpr int radixRoom() { return P ? P : kMaxDirectPrime; }
+
+template <class F, int... I> FFT_INLINE void eachOf(F &f, std::integer_sequence<int, I...>) {
+    (f(I), ...);
+}
+
+/*
+ * f(i) for i = 0 .. n - 1, in order.  With the radix known (P not 0) n is N
+ * and the calls are written out, so that a butterfly's indices, constants
+ * and twiddles become registers (GCC's -O2 does not unroll loops that grow
+ * the code); the general radix keeps a loop.
+ */
+template <int P, int N, class F> FFT_INLINE void each(int n, F &&f) {
+    if constexpr (P != 0) eachOf(f, std::make_integer_sequence<int, (N > 0 ? N : 0)>{});
+    else for (int i = 0; i < n; i++) f(i);
 }
 
 /*
  * Odd radix p (P when known at compile time, else 0 and p at run time):
  * with t_r = a_r + a_(p-r), u_r = a_r - a_(p-r), for k = 1 .. (p-1)/2
- *   x = a_0 + sum t_r cos(2 pi r k / p),  y = sum u_r sin(2 pi r k / p),
- *   b_k = x - i sign y,  b_(p-k) = x + i sign y.
+ *   x = a_0 + sum t_r cos(2 pi r k / p),  y = sum u_r sign sin(2 pi r k / p),
+ *   b_k = x - i y,  b_(p-k) = x + i y.
+ * S holds sign sin(2 pi r / p): the sign is in the table, not a product.
  */
 template <int W, int P>
-FFT_INLINE void bflyOdd(const Cx<W> *a, Cx<W> *b, int p, const double *C, const double *S, double sg) {
+FFT_INLINE void bflyOdd(const Cx<W> *a, Cx<W> *b, int p, const double *C, const double *S) {
     if constexpr (P != 0) p = P;
     if (p < 3 || p > kMaxDirectPrime) __builtin_unreachable();
     constexpr int HA = (P ? P : kMaxDirectPrime) / 2;
     const int h = (p - 1) / 2;
     Cx<W> t[HA], u[HA];
-    for (int r = 1; r <= h; r++) {
-	t[r - 1] = add(a[r], a[p - r]);
-	u[r - 1] = sub(a[r], a[p - r]);
-    }
+    constexpr int H = (P - 1) / 2;
+    each<P, H>(h, [&](int i) FFT_INLINE_LAMBDA {
+	t[i] = add(a[i + 1], a[p - 1 - i]);
+	u[i] = sub(a[i + 1], a[p - 1 - i]);
+    });
     Cx<W> b0 = a[0];
-    for (int r = 0; r < h; r++) b0 = add(b0, t[r]);
+    each<P, H>(h, [&](int i) FFT_INLINE_LAMBDA { b0 = add(b0, t[i]); });
     b[0] = b0;
-    for (int k = 1; k <= h; k++) {
+    each<P, H>(h, [&](int i) FFT_INLINE_LAMBDA {
+	const int k = i + 1;
 	Vec<W> xr = a[0].re, xi = a[0].im;
 	Vec<W> yr = u[0].re * S[k], yi = u[0].im * S[k];
 	xr = xr + t[0].re * C[k];
 	xi = xi + t[0].im * C[k];
 	int rk = k;
-	for (int r = 2; r <= h; r++) {
+	each<P, H - 1>(h - 1, [&](int i2) FFT_INLINE_LAMBDA {
+	    const int r = i2 + 2;
 	    rk += k;
 	    if (rk >= p) rk -= p;
 	    xr = xr + t[r - 1].re * C[rk];
 	    xi = xi + t[r - 1].im * C[rk];
 	    yr = yr + u[r - 1].re * S[rk];
 	    yi = yi + u[r - 1].im * S[rk];
-	}
-	yr = yr * sg;
-	yi = yi * sg;
+	});
 	b[k] = Cx<W>{xr + yi, xi - yr};
 	b[p - k] = Cx<W>{xr - yi, xi + yr};
-    }
+    });
 }
 
-/* Room for the radix in the butterfly arrays. */
-template <int P> constexpr int radixRoom() { return P ? P : kMaxDirectPrime; }
 
 /* ---------------------------------------------------------------------------
  * The first pass (s = 1): vectors across j.  Twiddles come from the table
@@ -507,36 +532,42 @@ template <int W> FFT_INLINE void transpose4(double *y, const Vec<W> &b0, const V
     st<W>(y + 3 * W, o3);
 }
 
+/*
+ * C and S are the stage's butterfly constants copied to the caller's frame:
+ * no store through y can change them, so they stay in registers.
+ */
 template <int P> struct FirstBody {
     template <int W, class Src, class Dst>
-    static FFT_INLINE void run(const Stage &st, const Src &x, const Dst &y, long j) {
+    static FFT_INLINE void run(const Stage &st, const Src &x, const Dst &y, long j, const double *C,
+			       const double *S) {
 	const int p = P ? P : st.p;
 	const long m = st.m;
 	const double *twr = st.twr, *twi = st.twi;
 	Cx<W> a[radixRoom<P>()], b[radixRoom<P>()];
-	for (int r = 0; r < p; r++) load<W>(x, j + r * m, a[r]);
-	bflyOdd<W, P>(a, b, p, st.c, st.sn, st.sg);
-	for (int k = 1; k < p; k++) {
-	    const long w = (k - 1) * m + j;
-	    b[k] = cmul(b[k], ld<W>(twr + w), ld<W>(twi + w));
-	}
+	each<P, P>(p, [&](int r) FFT_INLINE_LAMBDA { load<W>(x, j + r * m, a[r]); });
+	bflyOdd<W, P>(a, b, p, C, S);
+	each<P, P - 1>(p - 1, [&](int i) FFT_INLINE_LAMBDA {
+	    const long w = i * m + j;
+	    b[i + 1] = cmul(b[i + 1], ld<W>(twr + w), ld<W>(twi + w));
+	});
 	if constexpr (W == 1) {
 	    for (int k = 0; k < p; k++) store<1>(y, (long) p * j + k, b[k]);
 	} else {
 	    const long base = (long) p * j;
-	    for (int k = 0; k < p; k++) {
+	    each<P, P>(p, [&](int k) FFT_INLINE_LAMBDA {
 		for (int l = 0; l < W; l++) {
 		    y.re[base + (long) l * p + k] = b[k].re[l];
 		    y.im[base + (long) l * p + k] = b[k].im[l];
 		}
-	    }
+	    });
 	}
     }
 };
 
 template <> struct FirstBody<2> {
     template <int W, class Src, class Dst>
-    static FFT_INLINE void run(const Stage &st, const Src &x, const Dst &y, long j) {
+    static FFT_INLINE void run(const Stage &st, const Src &x, const Dst &y, long j, const double *,
+			       const double *) {
 	const long m = st.m;
 	Cx<W> a0, a1;
 	load<W>(x, j, a0);
@@ -554,7 +585,8 @@ template <> struct FirstBody<2> {
 
 template <> struct FirstBody<4> {
     template <int W, class Src, class Dst>
-    static FFT_INLINE void run(const Stage &st, const Src &x, const Dst &y, long j) {
+    static FFT_INLINE void run(const Stage &st, const Src &x, const Dst &y, long j, const double *,
+			       const double *) {
 	const long m = st.m;
 	Cx<W> a0, a1, a2, a3, b0, b1, b2, b3;
 	load<W>(x, j, a0);
@@ -582,40 +614,49 @@ template <> struct FirstBody<4> {
 template <int W, int P, class Src, class Dst>
 FFT_INLINE void firstPass(const Stage &st, const Src &x, const Dst &y) {
     const long m = st.m;
+    double C[radixRoom<P>()], S[radixRoom<P>()];
+    if constexpr (P != 2 && P != 4) {
+	for (int r = 0; r < st.p; r++) {
+	    C[r] = st.c[r];
+	    S[r] = st.sn[r];
+	}
+    }
     long j = 0;
     /* A single pass (output interleaved) has m = 1: nothing to vectorise. */
     if constexpr (W > 1 && std::is_same<Dst, Split>::value) {
-	for (; j + W <= m; j += W) FirstBody<P>::template run<W>(st, x, y, j);
+	for (; j + W <= m; j += W) FirstBody<P>::template run<W>(st, x, y, j, C, S);
     }
-    for (; j < m; j++) FirstBody<P>::template run<1>(st, x, y, j);
+    for (; j < m; j++) FirstBody<P>::template run<1>(st, x, y, j, C, S);
 }
 
 /* ---------------------------------------------------------------------------
  * Later passes (s > 1): vectors across q, one twiddle per (j, k) broadcast.
  */
 
+/* twr, twi, C and S: copies in the caller's frame, as for the first pass. */
 template <int P> struct LaterBody {
     template <int W, bool TW, class Src, class Dst>
     static FFT_INLINE void run(const Stage &st, const Src &x, const Dst &y, long j, long q,
-			       const double *twr, const double *twi) {
+			       const double *twr, const double *twi, const double *C, const double *S) {
 	const int p = P ? P : st.p;
 	const long m = st.m, s = st.s;
 	Cx<W> a[radixRoom<P>()], b[radixRoom<P>()];
-	for (int r = 0; r < p; r++) load<W>(x, q + s * (j + r * m), a[r]);
-	bflyOdd<W, P>(a, b, p, st.c, st.sn, st.sg);
+	each<P, P>(p, [&](int r) FFT_INLINE_LAMBDA { load<W>(x, q + s * (j + r * m), a[r]); });
+	bflyOdd<W, P>(a, b, p, C, S);
 	const long o = q + s * p * j;
 	store<W>(y, o, b[0]);
-	for (int k = 1; k < p; k++) {
+	each<P, P - 1>(p - 1, [&](int i) FFT_INLINE_LAMBDA {
+	    const int k = i + 1;
 	    if constexpr (TW) store<W>(y, o + s * k, cmul(b[k], splat<W>(twr[k - 1]), splat<W>(twi[k - 1])));
 	    else store<W>(y, o + s * k, b[k]);
-	}
+	});
     }
 };
 
 template <> struct LaterBody<2> {
     template <int W, bool TW, class Src, class Dst>
     static FFT_INLINE void run(const Stage &st, const Src &x, const Dst &y, long j, long q,
-			       const double *twr, const double *twi) {
+			       const double *twr, const double *twi, const double *, const double *) {
 	const long m = st.m, s = st.s;
 	const long i = q + s * j, o = q + 2 * s * j;
 	Cx<W> a0, a1;
@@ -630,7 +671,7 @@ template <> struct LaterBody<2> {
 template <> struct LaterBody<4> {
     template <int W, bool TW, class Src, class Dst>
     static FFT_INLINE void run(const Stage &st, const Src &x, const Dst &y, long j, long q,
-			       const double *twr, const double *twi) {
+			       const double *twr, const double *twi, const double *, const double *) {
 	const long m = st.m, s = st.s;
 	const long i = q + s * j, d = s * m, o = q + 4 * s * j;
 	Cx<W> a0, a1, a2, a3, b0, b1, b2, b3;
@@ -652,36 +693,45 @@ template <> struct LaterBody<4> {
 };
 
 template <int W, int P, bool TW, class Src, class Dst>
-FFT_INLINE void laterRow(const Stage &st, const Src &x, const Dst &y, long j) {
+FFT_INLINE void laterRow(const Stage &st, const Src &x, const Dst &y, long j, const double *C,
+			 const double *S) {
     const int p = P ? P : st.p;
     const long s = st.s;
-    const double *twr, *twi;
-    double r4[3], i4[3];
+    /* The row's twiddles, copied so that they stay in registers. */
+    double twr[radixRoom<P>()], twi[radixRoom<P>()];
     if constexpr (P == 4) {
 	/* w^sj from the first pass's table, its square and cube formed here. */
 	const Cx<1> w1{st.rootr[s * j], st.rooti[s * j]};
 	const Cx<1> w2 = cmul(w1, w1.re, w1.im), w3 = cmul(w1, w2.re, w2.im);
-	r4[0] = w1.re, i4[0] = w1.im;
-	r4[1] = w2.re, i4[1] = w2.im;
-	r4[2] = w3.re, i4[2] = w3.im;
-	twr = r4;
-	twi = i4;
-    } else {
-	twr = st.twr + j * (p - 1);
-	twi = st.twi + j * (p - 1);
+	twr[0] = w1.re, twi[0] = w1.im;
+	twr[1] = w2.re, twi[1] = w2.im;
+	twr[2] = w3.re, twi[2] = w3.im;
+    } else if constexpr (TW) {
+	const double *tr = st.twr + j * (p - 1), *ti = st.twi + j * (p - 1);
+	each<P, P - 1>(p - 1, [&](int k) FFT_INLINE_LAMBDA {
+	    twr[k] = tr[k];
+	    twi[k] = ti[k];
+	});
     }
     long q = 0;
     if constexpr (W > 1) {
-	for (; q + W <= s; q += W) LaterBody<P>::template run<W, TW>(st, x, y, j, q, twr, twi);
+	for (; q + W <= s; q += W) LaterBody<P>::template run<W, TW>(st, x, y, j, q, twr, twi, C, S);
     }
-    for (; q < s; q++) LaterBody<P>::template run<1, TW>(st, x, y, j, q, twr, twi);
+    for (; q < s; q++) LaterBody<P>::template run<1, TW>(st, x, y, j, q, twr, twi, C, S);
 }
 
 template <int W, int P, class Src, class Dst>
 FFT_INLINE void laterPass(const Stage &st, const Src &x, const Dst &y) {
+    double C[radixRoom<P>()], S[radixRoom<P>()];
+    if constexpr (P != 2 && P != 4) {
+	for (int r = 0; r < st.p; r++) {
+	    C[r] = st.c[r];
+	    S[r] = st.sn[r];
+	}
+    }
     /* w^0 = 1: the row j = 0 has no twiddles. */
-    laterRow<W, P, false>(st, x, y, 0);
-    for (long j = 1; j < st.m; j++) laterRow<W, P, true>(st, x, y, j);
+    laterRow<W, P, false>(st, x, y, 0, C, S);
+    for (long j = 1; j < st.m; j++) laterRow<W, P, true>(st, x, y, j, C, S);
 }
 
 template <int W, class Src, class Dst>
@@ -691,6 +741,7 @@ FFT_INLINE void firstPassAny(const Stage &st, const Src &x, const Dst &y) {
     case 3: firstPass<W, 3>(st, x, y); break;
     case 4: firstPass<W, 4>(st, x, y); break;
     case 5: firstPass<W, 5>(st, x, y); break;
+    case 7: firstPass<W, 7>(st, x, y); break;
     default: firstPass<W, 0>(st, x, y); break;
     }
 }
@@ -702,15 +753,23 @@ FFT_INLINE void laterPassAny(const Stage &st, const Src &x, const Dst &y) {
     case 3: laterPass<W, 3>(st, x, y); break;
     case 4: laterPass<W, 4>(st, x, y); break;
     case 5: laterPass<W, 5>(st, x, y); break;
+    case 7: laterPass<W, 7>(st, x, y); break;
     default: laterPass<W, 0>(st, x, y); break;
     }
 }
 
-/* The four kinds of pass of one width and sign, each its own function. */
+/*
+ * A transform of one pass (n = 2, 4 or an odd prime up to kMaxDirectPrime)
+ * has m = 1: scalar code whatever the width.
+ */
+void singlePass(const Stage &st, const Inter &x, const Inter &y) {
+    firstPassAny<1>(st, x, y);
+}
+
+/* The three kinds of pass of one width, each its own function. */
 struct PassFns {
     int width;
     void (*firstSplit)(const Stage &, const Inter &, const Split &);
-    void (*firstInter)(const Stage &, const Inter &, const Inter &);
     void (*laterSplit)(const Stage &, const Split &, const Split &);
     void (*laterInter)(const Stage &, const Split &, const Inter &);
     /* Narrower kernels for later passes whose stride is below the width. */
@@ -730,7 +789,7 @@ void runPasses(const Plan &f, const double *in, double *out, double *scratch, co
 	return;
     }
     if (count == 1) {
-	fns.firstInter(f.stages[0], x, y);
+	singlePass(f.stages[0], x, y);
 	return;
     }
     /* The pass before the last writes the scratch buffer, so that the last
@@ -814,16 +873,13 @@ FFT_INLINE void runBluestein(const Plan &f, const double *in, double *out, doubl
     ATTR void NAME##FirstSplit(const Stage &st, const Inter &x, const Split &y) {	\
 	firstPassAny<W>(st, x, y);						\
     }											\
-    ATTR void NAME##FirstInter(const Stage &st, const Inter &x, const Inter &y) {	\
-	firstPassAny<W>(st, x, y);						\
-    }											\
     ATTR void NAME##LaterSplit(const Stage &st, const Split &x, const Split &y) {	\
 	laterPassAny<W>(st, x, y);						\
     }											\
     ATTR void NAME##LaterInter(const Stage &st, const Split &x, const Inter &y) {	\
 	laterPassAny<W>(st, x, y);						\
     }											\
-    const PassFns NAME = {W, NAME##FirstSplit, NAME##FirstInter, NAME##LaterSplit, NAME##LaterInter, NARROW};
+    const PassFns NAME = {W, NAME##FirstSplit, NAME##LaterSplit, NAME##LaterInter, NARROW};
 
 #define FFT_WIDTH(W, ATTR, NARROW)							\
     FFT_PASS_FNS(W, kernels##W, ATTR, NARROW)						\
@@ -834,24 +890,22 @@ FFT_INLINE void runBluestein(const Plan &f, const double *in, double *out, doubl
 	runBluestein<W>(f, in, out, work, passes##W);					\
     }
 
+/* Two lanes are the baseline's: SSE2 on x86-64, generic vectors elsewhere. */
 FFT_WIDTH(1, , nullptr)
-#ifdef OMBRIX_ISA_X86
-FFT_WIDTH(4, OMBRIX_TARGET_AVX2, &kernels1)
-FFT_WIDTH(8, OMBRIX_TARGET_AVX512, &kernels4)
-#else
 FFT_WIDTH(2, , &kernels1)
+#ifdef OMBRIX_ISA_X86
+FFT_WIDTH(4, OMBRIX_TARGET_AVX2, &kernels2)
+FFT_WIDTH(8, OMBRIX_TARGET_AVX512, &kernels4)
 #endif
 
 /* Widths the processor runs, whatever OMBRIX_ISA says. */
 bool widthAvailable(int w) {
-    if (w == 1) return true;
+    if (w == 1 || w == 2) return true;
 #ifdef OMBRIX_ISA_X86
     if (w == 4) return ombrix::isaAvailable(ombrix::IsaAvx2);
     if (w == 8) return ombrix::isaAvailable(ombrix::IsaAvx512);
-    return false;
-#else
-    return w == 2;
 #endif
+    return false;
 }
 
 /* The width of the instruction set in use. */
@@ -860,7 +914,7 @@ int activeWidth() {
     switch (ombrix::isaActive()) {
     case ombrix::IsaAvx512: return 8;
     case ombrix::IsaAvx2: return 4;
-    default: return 1;
+    default: return 2;
     }
 #else
     return 2;
@@ -874,9 +928,8 @@ void execute(const Plan &f, const double *in, double *out, double *work) {
 #ifdef OMBRIX_ISA_X86
     case 8: blue ? bluestein8(f, in, out, work) : passes8(f, in, out, work); break;
     case 4: blue ? bluestein4(f, in, out, work) : passes4(f, in, out, work); break;
-#else
-    case 2: blue ? bluestein2(f, in, out, work) : passes2(f, in, out, work); break;
 #endif
+    case 2: blue ? bluestein2(f, in, out, work) : passes2(f, in, out, work); break;
     default: blue ? bluestein1(f, in, out, work) : passes1(f, in, out, work); break;
     }
 }
@@ -983,7 +1036,7 @@ void buildStages(Plan &f, const Table<int> &rad) {
 	    for (int r = 0; r < p; r++) {
 		double im;
 		roots.get((long long) r * (n / p), c[r], im);
-		sn[r] = f.sign > 0 ? -im : im;
+		sn[r] = -im;
 	    }
 	    st.c = c;
 	    st.sn = sn;
@@ -995,16 +1048,60 @@ void buildStages(Plan &f, const Table<int> &rad) {
 
 std::shared_ptr<Plan> makePlan(long n, int sign, int width);
 
+/*
+ * Estimated time of a transform of length m = 2^a 3^b 5^c 7^d, in units of
+ * about a nanosecond on an AVX2 processor: per point, one term per pass of
+ * its radix (the pass order of radices()), each pass slower by a share for
+ * every factor 2 beyond 2^4.  Strides holding a high power of two put the
+ * streams of a pass on the same cache sets: 2^17 ran slower than
+ * 2^2 3^3 5^2 7^2, which is 1 % longer and has two passes more.  Fitted
+ * to the running times of all such m between 2000 and 260000.
+ */
+double lengthCost(long m) {
+    int count[8] = {0};
+    for (int p : {2, 3, 5, 7}) {
+	while (m % p == 0) {
+	    m /= p;
+	    count[p]++;
+	}
+    }
+    const double alias = 0.06 * std::max(0, count[2] - 4);
+    const double passes = (count[2] / 2) * (0.62 + alias) + (count[2] % 2) * (0.52 + alias) +
+			  count[3] * (0.78 + alias) + count[5] * (1.07 + alias) + count[7] * (1.42 + alias);
+    return passes;
+}
+
+/*
+ * The length of Bluestein's inner transform for n: of the lengths
+ * 2^a 3^b 5^c 7^d that hold the linear convolution (at least 2 n - 1) and
+ * do not exceed the power of two that does, the one of least lengthCost.
+ */
+long bluesteinLength(long n) {
+    const long need = 2 * n - 1;
+    long pow2 = 1;
+    while (pow2 < need) pow2 *= 2;
+    long best = pow2;
+    double bestCost = (double) pow2 * lengthCost(pow2);
+    for (long p7 = 1; p7 <= pow2; p7 *= 7) {
+	for (long p5 = p7; p5 <= pow2; p5 *= 5) {
+	    for (long p3 = p5; p3 <= pow2; p3 *= 3) {
+		long c = p3;
+		while (c < need) c *= 2;
+		if (c >= pow2) continue;
+		const double cost = (double) c * lengthCost(c);
+		if (cost < bestCost) {
+		    best = c;
+		    bestCost = cost;
+		}
+	    }
+	}
+    }
+    return best;
+}
+
 void buildBluestein(Plan &f) {
     const long n = f.n;
-    /* The shortest of 2^k, 3 2^k and 5 2^k that holds the linear
-     * convolution: at most 1.6 times the bound instead of 2. */
-    long m = 0;
-    for (long odd : {1L, 3L, 5L}) {
-	long c = odd;
-	while (c < 2 * n - 1) c *= 2;
-	if (m == 0 || c < m) m = c;
-    }
+    const long m = bluesteinLength(n);
     f.m = m;
     f.inner = makePlan(m, 1, f.width);
     f.work = 4 * (size_t) m + f.inner->work;
@@ -1255,6 +1352,10 @@ int fft_width(fft_object obj) {
 
 int fft_is_bluestein(fft_object obj) {
     return obj->plan->inner != nullptr;
+}
+
+long fft_inner_length(fft_object obj) {
+    return obj->plan->m;
 }
 
 size_t fft_kept_bytes(fft_object obj) {

@@ -38,9 +38,10 @@ fft_object fft_init(int N, int sign);
 
 /*
  * As fft_init, with the width of the vector kernels chosen by the caller:
- * 1 (scalar), on x86 4 (AVX2) or 8 (AVX-512), elsewhere 2; 0 picks the
- * width of the instruction set in use (isa.h), and a width the processor
- * does not run gives null.  Every width computes bit-identical results.
+ * 1 (scalar), 2 (the baseline: SSE2 on x86-64), on x86 also 4 (AVX2) and
+ * 8 (AVX-512); 0 picks the width of the instruction set in use (isa.h),
+ * and a width the processor does not run gives null.  Every width
+ * computes bit-identical results.
  */
 fft_object fft_init_width(int N, int sign, int width);
 
@@ -67,6 +68,9 @@ int fft_width(fft_object obj);
 
 /* True when the transform goes through Bluestein's convolution. */
 int fft_is_bluestein(fft_object obj);
+
+/* The length of Bluestein's inner transform, 0 for a direct transform. */
+long fft_inner_length(fft_object obj);
 
 /*
  * The plan cache, for tests and benchmarks.  A plan is kept by length, sign
