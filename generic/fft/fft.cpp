@@ -76,9 +76,11 @@ int NumArrayFFTSignCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], int 
 
     if (n > 0) {
 	/*
-	 * A vector a descriptor can hold is never too long for the kit, so
-	 * no plan means its memory ran out: the command fails as for any
-	 * other workspace.
+	 * The kit keeps the plans of recently used lengths, so a repeated
+	 * length starts with its tables made; only the transform's
+	 * workspace belongs to this call.  A vector a descriptor can hold is
+	 * never too long for the kit, so no transform means its memory ran
+	 * out: the command fails as for any other workspace.
 	 */
 	size_t missing = 0;
 	FftGuard plan(fft_init_checked(n, sign, 0, &missing));
