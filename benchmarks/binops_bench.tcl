@@ -29,6 +29,20 @@ proc measure {script iters {samples 15}} {
 }
 proc perElement {stat n} {lmap x $stat {expr {$x / $n}}}
 
+# The same in a procedure, where the operands are local variables, as in
+# most scripts.  At the top level every $name is a hash lookup in the
+# global namespace, which for the 10-element call costs about as much as
+# the command itself.
+proc measureLocal {a b iters {samples 15}} {
+    numarray + $a $b
+    set t {}
+    for {set s 0} {$s < $samples} {incr s} {
+	lappend t [expr {[lindex [time {numarray + $a $b} $iters] 0] * 1000.0}]
+    }
+    set t [lsort -real $t]
+    list [lindex $t [expr {[llength $t] / 2}]] [lindex $t 0]
+}
+
 # --- The package -------------------------------------------------------------
 
 foreach n {10 1000 1000000} {
@@ -69,6 +83,7 @@ proc measureOurs {} {
 	set iters [expr {$n == 10 ? 20000 : $n == 1000 ? 2000 : 5}]
 	dict set ours add_double_$n [perElement [measure "numarray + \$a$n \$b$n" $iters] $n]
     }
+    dict set ours add_double_10_local [perElement [measureLocal $::a10 $::b10 20000] 10]
     foreach {name script} {
 	scale_double_1000000	{numarray .* $a 2.5}
 	add_int_1000000		{numarray + $ia $ib}
@@ -118,12 +133,23 @@ def measure(fn, n, iters, samples=15):
         t.append((time.perf_counter_ns() - t0) / iters / n)
     t.sort()
     return t[len(t) // 2], t[0]
+def measureLocal(a, b, n, iters, samples=15):
+    a + b
+    t = []
+    for s in range(samples):
+        t0 = time.perf_counter_ns()
+        for i in range(iters):
+            a + b
+        t.append((time.perf_counter_ns() - t0) / iters / n)
+    t.sort()
+    return t[len(t) // 2], t[0]
 N = 1000000
 out = {}
 for n in (10, 1000, N):
     a = np.full(n, 1.25); b = np.full(n, 2.5)
     iters = 20000 if n == 10 else 2000 if n == 1000 else 5
     out["add_double_%d" % n] = measure(lambda: a + b, n, iters)
+out["add_double_10_local"] = measureLocal(np.full(10, 1.25), np.full(10, 2.5), 10, 20000)
 a = np.full(N, 1.25); b = np.full(N, 2.5)
 out["scale_double_1000000"] = measure(lambda: a * 2.5, N, 5)
 ia = np.full(N, 7, dtype=np.int32); ib = np.full(N, 9, dtype=np.int32)
@@ -194,7 +220,8 @@ proc ratio {ours other} {
 }
 
 set cases {
-    add_double_10		"c = a + b, 10 doubles (per call)"
+    add_double_10		"c = a + b, 10 doubles (top level)"
+    add_double_10_local		"c = a + b, 10 doubles (in a proc)"
     add_double_1000		"c = a + b, 1e3 doubles"
     add_double_1000000		"c = a + b, 1e6 doubles"
     scale_double_1000000	"c = a .* 2.5, 1e6 doubles"
@@ -211,7 +238,7 @@ set cases {
 puts [format "%-34s %-22s %-22s %-22s %12s %12s" case "ombrix median, best" "plain C / Tcl" NumPy \
 	"ombrix/C,Tcl" ombrix/NumPy]
 foreach {key label} $cases {
-    set unit [expr {$key eq "add_double_10" ? "us" : "ns"}]
+    set unit [expr {$key in {add_double_10 add_double_10_local} ? "us" : "ns"}]
     set scale [expr {$unit eq "us" ? 10 : 1}]
     set o [lmap v [dict get $ours $key] {expr {$v * $scale}}]
     set fkey [string map {text_ tcl_} $key]

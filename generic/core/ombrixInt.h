@@ -158,15 +158,16 @@ inline bool isScalar(const NumArrayInfo *info) {
  * visit, without setting one up.
  */
 inline int denseLength(const NumArrayInfo *info) {
-    long long expect = NumArrayType_SizeOf(info->type);
+    long long expect = NumArrayType_SizeOf(info->type), count = 1;
     bool dense = true;
     for (int k = info->nDim - 1; k >= 0; k--) {
 	int d = info->dims[k];
 	if (d == 0) return 0;
 	if (d != 1 && info->pitches[k] != expect) dense = false;
 	expect *= d;
+	count *= d;
     }
-    return dense ? (int) (expect / NumArrayType_SizeOf(info->type)) : -1;
+    return dense ? (int) count : -1;
 }
 
 /*
