@@ -3,7 +3,11 @@
 #include "ombrix_fixture.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -75,6 +79,53 @@ TEST_F(OmbrixTest, BufferReferenceCounts) {
     NumArraySharedBufferDecrRefcount(buf);
     NumArraySharedBufferDecrRefcount(buf);   // freed here (checked by ASan)
     NumArraySharedBufferDecrRefcount(NumArrayNewSharedBuffer(8));  // never held
+}
+
+namespace {
+
+// The VmFlags line of the mapping of this process that holds address p
+// ("" when none is found, e.g. without /proc).
+std::string mappingFlags(const void *p) {
+    std::ifstream smaps("/proc/self/smaps");
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        unsigned long lo, hi;
+        char dash;
+        std::istringstream head(line);
+        if (line.find(':') > line.find(' ') && (head >> std::hex >> lo >> dash >> hi) && dash == '-') {
+            inside = lo <= a && a < hi;
+        } else if (inside && line.compare(0, 8, "VmFlags:") == 0) {
+            return line;
+        }
+    }
+    return "";
+}
+
+bool hugePagesConfigurable() {
+    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string text;
+    std::getline(mode, text);
+    return text.find("[madvise]") != std::string::npos || text.find("[always]") != std::string::npos;
+}
+
+} // namespace
+
+// Element blocks of 4 MB and more are marked for huge pages.
+TEST_F(OmbrixTest, LargeBuffersAskForHugePages) {
+    if (!hugePagesConfigurable()) GTEST_SKIP() << "transparent huge pages are off here";
+    for (unsigned int size : {8u << 20, 4u << 20}) {
+        NumArraySharedBuffer *buf = NumArrayNewSharedBuffer(size);
+        const char *mid = static_cast<const char *>(buf->data) + size / 2;
+        EXPECT_NE(mappingFlags(mid).find(" hg"), std::string::npos) << size << ": " << mappingFlags(mid);
+        NumArraySharedBufferDecrRefcount(buf);
+    }
+    Tcl_Obj *v = NumArrayNewVector(NumArray_Float64, 1 << 20);
+    const char *mid = static_cast<const char *>(
+        static_cast<NumArraySharedBuffer *>(v->internalRep.twoPtrValue.ptr1)->data) + (4 << 20);
+    EXPECT_NE(mappingFlags(mid).find(" hg"), std::string::npos) << mappingFlags(mid);
+    Tcl_DecrRefCount(v);
 }
 
 TEST_F(OmbrixTest, NewVectorHasNoStringAndOneReference) {
