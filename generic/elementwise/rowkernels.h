@@ -75,30 +75,30 @@ private:
  * reaches with four (in-place rows gain the most).  Unrolling changes no
  * result: every element is computed on its own.
  */
-#define OMBRIX_UNROLL _Pragma("GCC unroll 4")
+#define OMBRIX_ROW_UNROLL _Pragma("GCC unroll 4")
 #define OMBRIX_DENSE_KERNELS(SUFFIX, TARGET)					\
     template <class Op, class W, class Res, class L, class R, int SL, int SR> TARGET \
     void denseBoth##SUFFIX(Res *__restrict out, const L *__restrict lp,		\
 			   const R *__restrict rp, int n) {			\
-	OMBRIX_UNROLL for (int j = 0; j < n; j++) {				\
+	OMBRIX_ROW_UNROLL for (int j = 0; j < n; j++) {				\
 	    out[j] = Op::apply(widen<W>(lp[(ptrdiff_t) j * SL]), widen<W>(rp[(ptrdiff_t) j * SR])); \
 	}									\
     }										\
     template <class Op, class W, class Res, class R, int SR> TARGET		\
     void denseLeft##SUFFIX(Res *__restrict out, W lv, const R *__restrict rp, int n) { \
-	OMBRIX_UNROLL for (int j = 0; j < n; j++) out[j] = Op::apply(lv, widen<W>(rp[(ptrdiff_t) j * SR])); \
+	OMBRIX_ROW_UNROLL for (int j = 0; j < n; j++) out[j] = Op::apply(lv, widen<W>(rp[(ptrdiff_t) j * SR])); \
     }										\
     template <class Op, class W, class Res, class L, int SL> TARGET		\
     void denseRight##SUFFIX(Res *__restrict out, const L *__restrict lp, W rv, int n) { \
-	OMBRIX_UNROLL for (int j = 0; j < n; j++) out[j] = Op::apply(widen<W>(lp[(ptrdiff_t) j * SL]), rv); \
+	OMBRIX_ROW_UNROLL for (int j = 0; j < n; j++) out[j] = Op::apply(widen<W>(lp[(ptrdiff_t) j * SL]), rv); \
     }										\
     template <class Op, class T, class V> TARGET				\
     void denseUpdate##SUFFIX(T *__restrict tp, const V *__restrict vp, int n) { \
-	OMBRIX_UNROLL for (int j = 0; j < n; j++) tp[j] = Op::apply(tp[j], widen<T>(vp[j]));	\
+	OMBRIX_ROW_UNROLL for (int j = 0; j < n; j++) tp[j] = Op::apply(tp[j], widen<T>(vp[j]));	\
     }										\
     template <class Op, class T> TARGET						\
     void denseFill##SUFFIX(T *__restrict tp, T v, int n) {			\
-	OMBRIX_UNROLL for (int j = 0; j < n; j++) tp[j] = Op::apply(tp[j], v);		\
+	OMBRIX_ROW_UNROLL for (int j = 0; j < n; j++) tp[j] = Op::apply(tp[j], v);		\
     }
 
 OMBRIX_DENSE_KERNELS(Baseline, )

@@ -614,7 +614,8 @@ template <> struct FirstBody<4> {
 template <int W, int P, class Src, class Dst>
 FFT_INLINE void firstPass(const Stage &st, const Src &x, const Dst &y) {
     const long m = st.m;
-    double C[radixRoom<P>()], S[radixRoom<P>()];
+    /* The butterfly constants (radix 2 and 4 have none: zeros are passed). */
+    double C[radixRoom<P>()] = {}, S[radixRoom<P>()] = {};
     if constexpr (P != 2 && P != 4) {
 	for (int r = 0; r < st.p; r++) {
 	    C[r] = st.c[r];
@@ -722,7 +723,8 @@ FFT_INLINE void laterRow(const Stage &st, const Src &x, const Dst &y, long j, co
 
 template <int W, int P, class Src, class Dst>
 FFT_INLINE void laterPass(const Stage &st, const Src &x, const Dst &y) {
-    double C[radixRoom<P>()], S[radixRoom<P>()];
+    /* The butterfly constants (radix 2 and 4 have none: zeros are passed). */
+    double C[radixRoom<P>()] = {}, S[radixRoom<P>()] = {};
     if constexpr (P != 2 && P != 4) {
 	for (int r = 0; r < st.p; r++) {
 	    C[r] = st.c[r];
