@@ -76,31 +76,37 @@ proc writeFresh {} {
     expr {[clock microseconds] - $t0}
 }
 
-proc measureOurs {} {
+# One case of ours: {median best} in ns per element.
+proc measureOurs {name} {
     global N
-    set ours [dict create]
-    foreach n {10 1000 1000000} {
-	set iters [expr {$n == 10 ? 20000 : $n == 1000 ? 2000 : 5}]
-	dict set ours add_double_$n [perElement [measure "numarray + \$a$n \$b$n" $iters] $n]
+    switch -- $name {
+	add_double_10		{return [perElement [measure {numarray + $a10 $b10} 20000] 10]}
+	add_double_1000		{return [perElement [measure {numarray + $a1000 $b1000} 2000] 1000]}
+	add_double_1000000	{return [perElement [measure {numarray + $a1000000 $b1000000} 5] $N]}
+	add_double_10_local	{return [perElement [measureLocal $::a10 $::b10 20000] 10]}
+	text_read_doubles_1000000 - text_write_doubles_1000000 {
+	    set proc [expr {$name eq "text_read_doubles_1000000" ? "readFresh" : "writeFresh"}]
+	    set t [lsort -real [lmap i {1 2 3 4 5 6 7} {$proc}]]
+	    return [list [expr {[lindex $t 3] * 1000.0 / $N}] [expr {[lindex $t 0] * 1000.0 / $N}]]
+	}
     }
-    dict set ours add_double_10_local [perElement [measureLocal $::a10 $::b10 20000] 10]
-    foreach {name script} {
-	scale_double_1000000	{numarray .* $a 2.5}
-	add_int_1000000		{numarray + $ia $ib}
-	mul_complex_1000000	{numarray .* $ca $cb}
-	add_reversed_1000000	{numarray + $a $rb}
-	pluseq_scalar_1000000	{numarray += x 1.0}
-	pluseq_array_1000000	{numarray += x $b}
-	plus_array_1000000	{numarray + $x $b}
-	fastadd_1000000		{numarray fastadd x $b}
-    } {
-	dict set ours $name [perElement [measure $script 5] $N]
+    if {$name eq "pluseq_scalar_1000000"} {
+	# Both sides take a fresh copy of a before the in-place cases: memory
+	# the allocator recycles from earlier cases may lack the huge pages a
+	# fresh block gets, which moves these two cases by up to 20%.
+	set ::x [numarray + $::a 0.0]
     }
-    foreach {name proc} {text_read_doubles_1000000 readFresh text_write_doubles_1000000 writeFresh} {
-	set t [lsort -real [lmap i {1 2 3 4 5 6 7} {$proc}]]
-	dict set ours $name [list [expr {[lindex $t 3] * 1000.0 / $N}] [expr {[lindex $t 0] * 1000.0 / $N}]]
-    }
-    return $ours
+    return [perElement [measure [dict get $::scripts $name] 5] $N]
+}
+set scripts {
+    scale_double_1000000	{numarray .* $a 2.5}
+    add_int_1000000		{numarray + $ia $ib}
+    mul_complex_1000000		{numarray .* $ca $cb}
+    add_reversed_1000000	{numarray + $a $rb}
+    pluseq_scalar_1000000	{numarray += x 1.0}
+    pluseq_array_1000000	{numarray += x $b}
+    plus_array_1000000		{numarray + $x $b}
+    fastadd_1000000		{numarray fastadd x $b}
 }
 
 # --- References ----------------------------------------------------------------
@@ -116,12 +122,16 @@ proc measureFloor {} {
     return $floor
 }
 
+# NumPy runs in a process of its own that stays up for the whole run and
+# times one case whenever it reads the case's name, so that both sides of a
+# case are measured within a second of each other.
 set python [expr {[file executable /usr/bin/python3] ? "/usr/bin/python3" : "python3"}]
 set numpyScript {
 import sys, time
 try:
     import numpy as np
 except ImportError:
+    print("none", flush=True)
     sys.exit(0)
 def measure(fn, n, iters, samples=15):
     fn()
@@ -144,40 +154,52 @@ def measureLocal(a, b, n, iters, samples=15):
     t.sort()
     return t[len(t) // 2], t[0]
 N = 1000000
-out = {}
-for n in (10, 1000, N):
-    a = np.full(n, 1.25); b = np.full(n, 2.5)
-    iters = 20000 if n == 10 else 2000 if n == 1000 else 5
-    out["add_double_%d" % n] = measure(lambda: a + b, n, iters)
-out["add_double_10_local"] = measureLocal(np.full(10, 1.25), np.full(10, 2.5), 10, 20000)
-a = np.full(N, 1.25); b = np.full(N, 2.5)
-out["scale_double_1000000"] = measure(lambda: a * 2.5, N, 5)
+v = {n: (np.full(n, 1.25), np.full(n, 2.5)) for n in (10, 1000, N)}
+a, b = v[N]
 ia = np.full(N, 7, dtype=np.int32); ib = np.full(N, 9, dtype=np.int32)
-out["add_int_1000000"] = measure(lambda: ia + ib, N, 5)
 ca = np.full(N, 1.5-2.0j); cb = np.full(N, 0.25+3.0j)
-out["mul_complex_1000000"] = measure(lambda: ca * cb, N, 5)
 rb = b[::-1]
-out["add_reversed_1000000"] = measure(lambda: a + rb, N, 5)
 x = a.copy()
-out["pluseq_scalar_1000000"] = measure(lambda: x.__iadd__(1.0), N, 5)
-out["pluseq_array_1000000"] = measure(lambda: x.__iadd__(b), N, 5)
-out["plus_array_1000000"] = measure(lambda: x + b, N, 5)
-for k, v in out.items():
-    print(k, "%.4f %.4f" % v)
+def fresh():
+    global x
+    x = a.copy()
+cases = {
+    "add_double_10": lambda: measure(lambda: v[10][0] + v[10][1], 10, 20000),
+    "add_double_1000": lambda: measure(lambda: v[1000][0] + v[1000][1], 1000, 2000),
+    "add_double_1000000": lambda: measure(lambda: a + b, N, 5),
+    "add_double_10_local": lambda: measureLocal(np.full(10, 1.25), np.full(10, 2.5), 10, 20000),
+    "scale_double_1000000": lambda: measure(lambda: a * 2.5, N, 5),
+    "add_int_1000000": lambda: measure(lambda: ia + ib, N, 5),
+    "mul_complex_1000000": lambda: measure(lambda: ca * cb, N, 5),
+    "add_reversed_1000000": lambda: measure(lambda: a + rb, N, 5),
+    "pluseq_scalar_1000000": lambda: (fresh(), measure(lambda: x.__iadd__(1.0), N, 5))[1],
+    "pluseq_array_1000000": lambda: measure(lambda: x.__iadd__(b), N, 5),
+    "plus_array_1000000": lambda: measure(lambda: x + b, N, 5),
 }
-proc measureNumpy {} {
-    set numpy [dict create]
-    if {![catch {exec $::python -c $::numpyScript} result]} {
-	foreach line [split [string trim $result] \n] {
-	    if {[llength $line] == 3} {dict set numpy [lindex $line 0] [lrange $line 1 2]}
-	}
-    }
-    return $numpy
+print("ready", flush=True)
+for line in sys.stdin:
+    name = line.strip()
+    if name in cases:
+        print("%.4f %.4f" % cases[name](), flush=True)
+    else:
+        print("-", flush=True)
+}
+set numpyChan ""
+if {![catch {open |[list $python -c $numpyScript] r+} chan]} {
+    fconfigure $chan -buffering line
+    if {[gets $chan] eq "ready"} {set numpyChan $chan} else {catch {close $chan}}
+}
+proc measureNumpy {name} {
+    if {$::numpyChan eq ""} {return ""}
+    puts $::numpyChan $name
+    set line [gets $::numpyChan]
+    expr {[llength $line] == 2 ? $line : ""}
 }
 
-# The machines are shared: the three sides take turns, round after round,
-# and each figure is the median over the rounds of the medians (the best of
-# the bests).
+# The machines are shared and their speed drifts within minutes: each case
+# is timed on both sides back to back, the side going first alternating
+# from round to round, and each figure is the median over the rounds of the
+# medians (the best of the bests).
 proc combine {rounds} {
     set out [dict create]
     if {![llength $rounds]} {return $out}
@@ -188,16 +210,30 @@ proc combine {rounds} {
     }
     return $out
 }
+set caseNames {
+    add_double_10 add_double_10_local add_double_1000 add_double_1000000
+    scale_double_1000000 add_int_1000000 mul_complex_1000000 add_reversed_1000000
+    pluseq_scalar_1000000 pluseq_array_1000000 plus_array_1000000 fastadd_1000000
+    text_read_doubles_1000000 text_write_doubles_1000000
+}
 set roundsOurs {}
 set roundsFloor {}
 set roundsNumpy {}
 for {set round 0} {$round < 3} {incr round} {
-    lappend roundsOurs [measureOurs]
+    set o [dict create]
+    set p [dict create]
+    foreach name $caseNames {
+	if {$round % 2} {set np [measureNumpy $name]}
+	dict set o $name [measureOurs $name]
+	if {!($round % 2)} {set np [measureNumpy $name]}
+	if {$np ne ""} {dict set p $name $np}
+    }
+    lappend roundsOurs $o
+    if {[dict size $p]} {lappend roundsNumpy $p}
     set f [measureFloor]
     if {[dict size $f]} {lappend roundsFloor $f}
-    set p [measureNumpy]
-    if {[dict size $p]} {lappend roundsNumpy $p}
 }
+if {$numpyChan ne ""} {catch {close $numpyChan}}
 set ours [combine $roundsOurs]
 set floor [combine $roundsFloor]
 set numpy [combine $roundsNumpy]
