@@ -17,6 +17,7 @@
 #define OMBRIX_UNARYFRAME_H
 
 #include "core/elemtypes.h"
+#include "core/isa.h"
 #include "core/ombrixInt.h"
 
 #include <cstddef>
@@ -34,6 +35,38 @@ typedef int (*UnaryRoutine)(Tcl_Interp *interp, NumArrayIterator *it, const NumA
 
 /* The result element type of Op for input T (Undefined where it takes no T). */
 template <class Op, class T> using ResultOf = decltype(Op::apply(std::declval<T>()));
+
+/*
+ * Dense rows of real elements, one copy per instruction set, so that cheap
+ * operations (abs, sign, neg, conversions, sqrt) run as wide as the machine
+ * allows.  Every element is computed on its own, so the copies agree bit
+ * for bit; the math library's functions stay calls either way.
+ */
+#define OMBRIX_UNARY_KERNEL(SUFFIX, TARGET)					\
+    template <class Op, class T, class R> TARGET				\
+    void denseMap##SUFFIX(R *__restrict dst, const T *__restrict src, ptrdiff_t n) { \
+	for (ptrdiff_t i = 0; i < n; i++) dst[i] = Op::apply(src[i]);		\
+    }
+OMBRIX_UNARY_KERNEL(Baseline, OMBRIX_VECTORIZE)
+#ifdef OMBRIX_ISA_X86
+OMBRIX_UNARY_KERNEL(Avx2, OMBRIX_TARGET_AVX2 OMBRIX_VECTORIZE)
+OMBRIX_UNARY_KERNEL(Avx512, OMBRIX_TARGET_AVX512 OMBRIX_VECTORIZE)
+#endif
+#undef OMBRIX_UNARY_KERNEL
+
+template <class Op, class T, class R>
+inline void denseMap(R *__restrict dst, const T *__restrict src, ptrdiff_t n) {
+#ifdef OMBRIX_ISA_X86
+    if constexpr (!std::is_same<T, NumArray_Complex>::value && !std::is_same<R, NumArray_Complex>::value) {
+	switch (isaActive()) {
+	case IsaAvx512: denseMapAvx512<Op, T, R>(dst, src, n); return;
+	case IsaAvx2: denseMapAvx2<Op, T, R>(dst, src, n); return;
+	default: break;
+	}
+    }
+#endif
+    denseMapBaseline<Op, T, R>(dst, src, n);
+}
 
 /*
  * The walk.  Rows come from the iterator in row-major order of the argument;
@@ -54,8 +87,7 @@ int mapElements(Tcl_Interp *interp, NumArrayIterator *it, const NumArrayInfo *in
     for (const char *row = static_cast<const char *>(NumArrayIteratorDeRefPtr(it)); row != nullptr;
 	 row = static_cast<const char *>(NumArrayIteratorAdvanceRow(it))) {
 	if (pitch == (ptrdiff_t) sizeof(T)) {
-	    const T *src = reinterpret_cast<const T *>(row);
-	    for (ptrdiff_t i = 0; i < n; i++) dst[i] = Op::apply(src[i]);
+	    denseMap<Op, T, R>(dst, reinterpret_cast<const T *>(row), n);
 	} else {
 	    for (ptrdiff_t i = 0; i < n; i++) dst[i] = Op::apply(*reinterpret_cast<const T *>(row + i * pitch));
 	}
