@@ -70,6 +70,8 @@ private:
  *   right:   out[j] = l[j*SL] op rv
  *   update:  t[j] = t[j] op v[j]       (in place)
  *   fill:    t[j] = t[j] op v          (in place)
+ * The baseline copy vectorises too (two lanes of SSE2 on x86-64), which
+ * -O2's cost model alone would not do for most of these loops.
  * Each loop is unrolled four times over: with one vector in flight per
  * iteration, a row that lives in L2 or L3 runs at 60-75% of the speed it
  * reaches with four (in-place rows gain the most).  Unrolling changes no
@@ -101,7 +103,7 @@ private:
 	OMBRIX_ROW_UNROLL for (int j = 0; j < n; j++) tp[j] = Op::apply(tp[j], v);		\
     }
 
-OMBRIX_DENSE_KERNELS(Baseline, )
+OMBRIX_DENSE_KERNELS(Baseline, OMBRIX_VECTORIZE)
 #ifdef OMBRIX_ISA_X86
 OMBRIX_DENSE_KERNELS(Avx2, OMBRIX_TARGET_AVX2 OMBRIX_VECTORIZE)
 OMBRIX_DENSE_KERNELS(Avx512, OMBRIX_TARGET_AVX512 OMBRIX_VECTORIZE)
