@@ -234,6 +234,12 @@ TEST_F(TextForm, ReaderGivesTclsValuesOnTextsNearMidpoints) {
             texts.push_back(buf);
         }
     }
+    // The top of the range, where Tcl reads some long finite texts as infinity.
+    for (const char *t : {"1.79769313486231557e308", "-1.79769313486231557e308", "1.7976931348623156e308",
+                          "1.79769313486231570e308", "1.797693134862315708e308", "1.7976931348623158e308",
+                          "1.79769313486231580793728971405301e308", "8.98846567431157953864652595394512e307"}) {
+        texts.push_back(t);
+    }
     std::string flat, rows;
     for (size_t i = 0; i < texts.size(); i++) {
         flat += (i ? " " : "") + texts[i];

@@ -162,11 +162,14 @@ char *printComplex(NumArray_Complex c, char *buf, bool shortest) {
 /*
  * Tcl's parser does not round every text correctly: results below 2^-1021
  * (subnormals included) and mantissas of a few hundred digits can come out
- * one unit off.  Such texts stay with Tcl, with a margin: at most 100
- * characters, and results from 2^-1020 up.
+ * one unit off, and long texts of the top binade can come out infinite
+ * (1.79769313486231557e308 reads as Inf).  Such texts stay with Tcl, so that
+ * an element is always what Tcl reads, with a margin: at most 100
+ * characters, and results from 2^-1020 up to below 2^1022.
  */
 const long MAX_REAL_TEXT = 100;
 const double SMALLEST_REAL = 0x1p-1020;
+const double LARGEST_REAL = 0x1p1022;
 
 bool decimalReal(const char *s, const char *end, double *out) {
     if (end - s > MAX_REAL_TEXT) return false;
@@ -174,7 +177,7 @@ bool decimalReal(const char *s, const char *end, double *out) {
     double d;
     std::from_chars_result r = std::from_chars(s, end, d);
     if (r.ec != std::errc() || r.ptr != end) return false;
-    if (d != 0.0 && std::fabs(d) < SMALLEST_REAL) return false;
+    if (d != 0.0 && (std::fabs(d) < SMALLEST_REAL || std::fabs(d) >= LARGEST_REAL)) return false;
     *out = d;
     return true;
 }

@@ -94,7 +94,8 @@ inline bool decimalLong(const char *s, const char *end, long *out) {
 /*
  * The value of a Real text, correctly rounded, where that is the value Tcl
  * reads too; false where Tcl must decide: overflow, underflow, the tiny
- * results and very long texts that Tcl rounds in its own way.
+ * and the largest results and very long texts, which Tcl rounds in its own
+ * way.
  */
 bool decimalReal(const char *s, const char *end, double *out);
 
