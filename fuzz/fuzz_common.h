@@ -30,9 +30,27 @@ inline Tcl_Interp *fuzzInterp() {
     return interp;
 }
 
-// A fresh string object holding the input bytes (NUL bytes kept).
+inline Tcl_Encoding utf8Encoding() {
+    static Tcl_Encoding encoding = [] {
+        fuzzInterp();
+        return Tcl_GetEncoding(nullptr, "utf-8");
+    }();
+    return encoding;
+}
+
+// A fresh string object holding the input as Tcl text: the bytes read as
+// UTF-8 the way Tcl reads outside text (a byte that starts no valid sequence
+// stands for itself, NUL becomes Tcl's two-byte form), so that every string
+// a script can hold is reachable.  Tcl requires well-formed strings: raw
+// bytes are outside its contract, and Tcl 8.6.13's own number and list
+// parsers overrun a heap block on some of them (a backslash before a cut-off
+// four-byte sequence), with no package code involved.
 inline Tcl_Obj *inputObj(const uint8_t *data, size_t size) {
-    return Tcl_NewStringObj(reinterpret_cast<const char *>(data), (int) size);
+    Tcl_DString text;
+    Tcl_ExternalToUtfDString(utf8Encoding(), reinterpret_cast<const char *>(data), (int) size, &text);
+    Tcl_Obj *obj = Tcl_NewStringObj(Tcl_DStringValue(&text), Tcl_DStringLength(&text));
+    Tcl_DStringFree(&text);
+    return obj;
 }
 
 // Evaluates a script; errors are expected and ignored, crashes are the finding.
