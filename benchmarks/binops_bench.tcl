@@ -17,12 +17,13 @@ package require ombrix
 
 set N 1000000
 
-# Median and best of `samples` runs of `time $script $iters`, in ns per call.
-proc measure {script iters {samples 15}} {
-    uplevel #0 $script		;# warm up
+# Median and best of `samples` runs of `time $script $iters`, in ns per call;
+# the script runs at the given level (the top level, or 1 for the caller).
+proc measure {script iters {samples 15} {level #0}} {
+    uplevel $level $script		;# warm up
     set t {}
     for {set s 0} {$s < $samples} {incr s} {
-	lappend t [expr {[lindex [uplevel #0 [list time $script $iters]] 0] * 1000.0}]
+	lappend t [expr {[lindex [uplevel $level [list time $script $iters]] 0] * 1000.0}]
     }
     set t [lsort -real $t]
     list [lindex $t [expr {[llength $t] / 2}]] [lindex $t 0]
@@ -33,14 +34,8 @@ proc perElement {stat n} {lmap x $stat {expr {$x / $n}}}
 # most scripts.  At the top level every $name is a hash lookup in the
 # global namespace, which for the 10-element call costs about as much as
 # the command itself.
-proc measureLocal {a b iters {samples 15}} {
-    numarray + $a $b
-    set t {}
-    for {set s 0} {$s < $samples} {incr s} {
-	lappend t [expr {[lindex [time {numarray + $a $b} $iters] 0] * 1000.0}]
-    }
-    set t [lsort -real $t]
-    list [lindex $t [expr {[llength $t] / 2}]] [lindex $t 0]
+proc measureLocal {a b iters} {
+    measure {numarray + $a $b} $iters 15 1
 }
 
 # --- The package -------------------------------------------------------------

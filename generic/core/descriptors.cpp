@@ -6,14 +6,11 @@
  */
 
 #include "core/elemtypes.h"
+#include "core/hugepages.h"
 #include "core/ombrixInt.h"
 
 #include <climits>
-#include <cstdint>
 #include <cstdio>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 const char *NumArray_typename[4] = {"int", "double", "complex", nullptr};
 
@@ -142,36 +139,18 @@ static inline bool hasInlineData(const NumArraySharedBuffer *buf) {
     return buf->data == reinterpret_cast<const char *>(buf) + INLINE_OFFSET;
 }
 
-/*
- * Large element blocks ask the kernel for huge pages.  An array of a
- * million doubles spans 2,000 small pages, as many as the second-level
- * TLB holds: a loop over it and another array pays a page walk every few
- * cache lines, where huge pages need four entries.  Linux gives huge pages
- * to such requests when transparent huge pages are set to "madvise" (the
- * usual setting) or "always"; elsewhere, or when refused, nothing changes.
- */
-const size_t HUGE_PAGE_HINT = (size_t) 4 << 20;
-
-static void adviseHugePages(void *data, size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (size < HUGE_PAGE_HINT) return;
-    const uintptr_t page = 4096;
-    uintptr_t start = ((uintptr_t) data + page - 1) & ~(page - 1);
-    uintptr_t end = ((uintptr_t) data + size) & ~(page - 1);
-    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-#else
-    (void) data;
-    (void) size;
-#endif
+/* A large buffer: its record, and the elements in a block of their own. */
+static NumArraySharedBuffer *largeBuffer(void *data, unsigned int size) {
+    ombrix::adviseHugePages(data, size);
+    NumArraySharedBuffer *buf = naAllocArray<NumArraySharedBuffer>(1);
+    buf->refcount = 0;
+    buf->data = data;
+    return buf;
 }
 
 extern "C" NumArraySharedBuffer *NumArrayNewSharedBuffer(unsigned int size) {
     if (size <= SMALL_BUFFER) return smallBuffer(size);
-    NumArraySharedBuffer *buf = naAllocArray<NumArraySharedBuffer>(1);
-    buf->refcount = 0;
-    buf->data = naAlloc(size);
-    adviseHugePages(buf->data, size);
-    return buf;
+    return largeBuffer(naAlloc(size), size);
 }
 
 extern "C" void *NumArrayGetPtrFromSharedBuffer(NumArraySharedBuffer *sharedbuf) {
@@ -252,11 +231,7 @@ NumArraySharedBuffer *attemptSharedBuffer(Tcl_Interp *interp, unsigned int size)
 	}
 	return nullptr;
     }
-    adviseHugePages(data, size);
-    NumArraySharedBuffer *buf = naAllocArray<NumArraySharedBuffer>(1);
-    buf->refcount = 0;
-    buf->data = data;
-    return buf;
+    return largeBuffer(data, size);
 }
 
 Tcl_Obj *attemptArray(Tcl_Interp *interp, NumArrayInfo *info) {

@@ -78,4 +78,21 @@ inline Isa isaActive() {
 
 } // namespace ombrix
 
+/*
+ * Calls the copy of KERNEL (named KERNEL##Baseline, ##Avx2, ##Avx512) for
+ * the active set with template arguments TARGS (wrapped in OMBRIX_TYPES when
+ * they hold commas) and call arguments ARGS, and returns.
+ */
+#define OMBRIX_TYPES(...) __VA_ARGS__
+#ifdef OMBRIX_ISA_X86
+#define OMBRIX_DISPATCH(KERNEL, TARGS, ARGS)					\
+    switch (ombrix::isaActive()) {						\
+    case ombrix::IsaAvx512: KERNEL##Avx512<TARGS> ARGS; return;		\
+    case ombrix::IsaAvx2: KERNEL##Avx2<TARGS> ARGS; return;			\
+    default: KERNEL##Baseline<TARGS> ARGS; return;				\
+    }
+#else
+#define OMBRIX_DISPATCH(KERNEL, TARGS, ARGS) KERNEL##Baseline<TARGS> ARGS; return;
+#endif
+
 #endif /* OMBRIX_ISA_H */

@@ -107,22 +107,12 @@ OMBRIX_DENSE_KERNELS(Baseline, OMBRIX_VECTORIZE)
 #ifdef OMBRIX_ISA_X86
 OMBRIX_DENSE_KERNELS(Avx2, OMBRIX_TARGET_AVX2 OMBRIX_VECTORIZE)
 OMBRIX_DENSE_KERNELS(Avx512, OMBRIX_TARGET_AVX512 OMBRIX_VECTORIZE)
-#define OMBRIX_DISPATCH(KERNEL, TARGS, ARGS)					\
-    switch (isaActive()) {							\
-    case IsaAvx512: KERNEL##Avx512<TARGS> ARGS; return;			\
-    case IsaAvx2: KERNEL##Avx2<TARGS> ARGS; return;				\
-    default: KERNEL##Baseline<TARGS> ARGS; return;				\
-    }
-#else
-#define OMBRIX_DISPATCH(KERNEL, TARGS, ARGS) KERNEL##Baseline<TARGS> ARGS; return;
 #endif
 
 /*
  * Rows of any stride.  Unit strides of a vectorising operation go to the
  * loops above; everything else is one plain loop.
  */
-
-#define OMBRIX_TYPES(...) __VA_ARGS__
 
 template <class Op, class W, class Res, class L, class R>
 inline void rowBoth(Res *__restrict out, const L *__restrict lp, int ls,

@@ -56,15 +56,9 @@ OMBRIX_UNARY_KERNEL(Avx512, OMBRIX_TARGET_AVX512 OMBRIX_VECTORIZE)
 
 template <class Op, class T, class R>
 inline void denseMap(R *__restrict dst, const T *__restrict src, ptrdiff_t n) {
-#ifdef OMBRIX_ISA_X86
     if constexpr (!std::is_same<T, NumArray_Complex>::value && !std::is_same<R, NumArray_Complex>::value) {
-	switch (isaActive()) {
-	case IsaAvx512: denseMapAvx512<Op, T, R>(dst, src, n); return;
-	case IsaAvx2: denseMapAvx2<Op, T, R>(dst, src, n); return;
-	default: break;
-	}
+	OMBRIX_DISPATCH(denseMap, OMBRIX_TYPES(Op, T, R), (dst, src, n))
     }
-#endif
     denseMapBaseline<Op, T, R>(dst, src, n);
 }
 

@@ -36,6 +36,7 @@
  */
 
 #include "fft/fftkit.h"
+#include "core/hugepages.h"
 #include "core/isa.h"
 
 #include <algorithm>
@@ -52,10 +53,6 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #define FFT_INLINE inline __attribute__((always_inline))
 #define FFT_INLINE_LAMBDA __attribute__((always_inline))
@@ -116,20 +113,17 @@ void cosSin2Pi(long long t, long long order, double &c, double &s) {
 
 /*
  * Room for n doubles, not cleared: every element is written before use.
- * Large blocks ask for transparent huge pages, since a fresh block is
- * touched page by page and small-page faults would cost more than the
- * transform's own passes.  Released with std::free.
+ * Large blocks start on a huge page and ask for huge pages (hugepages.h),
+ * since a fresh block is touched page by page and small-page faults would
+ * cost more than the transform's own passes.  Released with std::free.
  */
 double *allocDoubles(size_t n) {
     const size_t bytes = sizeof(double) * (n ? n : 1);
     void *p = nullptr;
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    const size_t huge = size_t(2) << 20;
-    if (bytes >= 2 * huge) {
-	if (posix_memalign(&p, huge, bytes) != 0) throw NoMemory{bytes};
-	madvise(p, bytes, MADV_HUGEPAGE);
+    if (ombrix::HUGE_PAGE_HINTS && bytes >= ombrix::HUGE_PAGE_BLOCK) {
+	if (posix_memalign(&p, ombrix::HUGE_PAGE_SIZE, bytes) != 0) throw NoMemory{bytes};
+	ombrix::adviseHugePages(p, bytes);
     }
-#endif
     if (p == nullptr) {
 	p = std::malloc(bytes);
 	if (p == nullptr) throw NoMemory{bytes};
@@ -611,23 +605,30 @@ template <> struct FirstBody<4> {
     }
 };
 
+/* A stage's butterfly constants, copied to a pass's frame (radix 2 and 4
+ * have none: zeros are passed). */
+template <int P> struct ButterflyConstants {
+    double C[radixRoom<P>()] = {}, S[radixRoom<P>()] = {};
+    explicit ButterflyConstants(const Stage &st) {
+	if constexpr (P != 2 && P != 4) {
+	    for (int r = 0; r < st.p; r++) {
+		C[r] = st.c[r];
+		S[r] = st.sn[r];
+	    }
+	}
+    }
+};
+
 template <int W, int P, class Src, class Dst>
 FFT_INLINE void firstPass(const Stage &st, const Src &x, const Dst &y) {
     const long m = st.m;
-    /* The butterfly constants (radix 2 and 4 have none: zeros are passed). */
-    double C[radixRoom<P>()] = {}, S[radixRoom<P>()] = {};
-    if constexpr (P != 2 && P != 4) {
-	for (int r = 0; r < st.p; r++) {
-	    C[r] = st.c[r];
-	    S[r] = st.sn[r];
-	}
-    }
+    const ButterflyConstants<P> k(st);
     long j = 0;
     /* A single pass (output interleaved) has m = 1: nothing to vectorise. */
     if constexpr (W > 1 && std::is_same<Dst, Split>::value) {
-	for (; j + W <= m; j += W) FirstBody<P>::template run<W>(st, x, y, j, C, S);
+	for (; j + W <= m; j += W) FirstBody<P>::template run<W>(st, x, y, j, k.C, k.S);
     }
-    for (; j < m; j++) FirstBody<P>::template run<1>(st, x, y, j, C, S);
+    for (; j < m; j++) FirstBody<P>::template run<1>(st, x, y, j, k.C, k.S);
 }
 
 /* ---------------------------------------------------------------------------
@@ -723,17 +724,10 @@ FFT_INLINE void laterRow(const Stage &st, const Src &x, const Dst &y, long j, co
 
 template <int W, int P, class Src, class Dst>
 FFT_INLINE void laterPass(const Stage &st, const Src &x, const Dst &y) {
-    /* The butterfly constants (radix 2 and 4 have none: zeros are passed). */
-    double C[radixRoom<P>()] = {}, S[radixRoom<P>()] = {};
-    if constexpr (P != 2 && P != 4) {
-	for (int r = 0; r < st.p; r++) {
-	    C[r] = st.c[r];
-	    S[r] = st.sn[r];
-	}
-    }
+    const ButterflyConstants<P> k(st);
     /* w^0 = 1: the row j = 0 has no twiddles. */
-    laterRow<W, P, false>(st, x, y, 0, C, S);
-    for (long j = 1; j < st.m; j++) laterRow<W, P, true>(st, x, y, j, C, S);
+    laterRow<W, P, false>(st, x, y, 0, k.C, k.S);
+    for (long j = 1; j < st.m; j++) laterRow<W, P, true>(st, x, y, j, k.C, k.S);
 }
 
 template <int W, class Src, class Dst>
