@@ -11,6 +11,7 @@
 #define OMBRIX_ELEMTYPES_H
 
 #include "ombrixapi.h"
+#include "core/isa.h"
 
 #include <array>
 #include <cstddef>
@@ -118,20 +119,8 @@ template <> inline NumArray_Complex zeroOf<NumArray_Complex>() { return {0.0, 0.
 
 /* --- Complex arithmetic --------------------------------------------------- */
 
-/*
- * A product rounded on its own.  The barrier keeps the vectoriser from
- * fusing it with the following sum: GCC turns an interleaved complex
- * product into fused multiply-adds (vfmaddsub) on FMA targets even under
- * -ffp-contract=off, and then the copies built for different instruction
- * sets would not give the same bits.
- */
-inline double product(double a, double b) {
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-    return __builtin_assoc_barrier(a * b);
-#else
-    return a * b;
-#endif
-}
+/* A product rounded on its own (isa.h says why). */
+inline double product(double a, double b) { return OMBRIX_ROUNDED_PRODUCT(a, b); }
 
 /*
  * (ac - bd) + (ad + bc)i, each of the four products rounded on its own.

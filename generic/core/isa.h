@@ -15,7 +15,9 @@
  *	No copy enables FMA, although every processor with AVX2 or AVX-512 has
  *	it: a product must be rounded on its own before it is added, as the
  *	plain loops do, and GCC fuses some products into the following sum on
- *	an FMA target even under -ffp-contract=off.  So every copy gives the
+ *	an FMA target even under -ffp-contract=off.  AVX-512F carries fused
+ *	instructions of its own, so products that the vectoriser could fuse
+ *	are written with OMBRIX_ROUNDED_PRODUCT.  So every copy gives the
  *	baseline's bits.
  *
  *	The environment variable OMBRIX_ISA (baseline, avx2 or avx512), read
@@ -45,6 +47,20 @@
 #define OMBRIX_VECTORIZE __attribute__((optimize("tree-vectorize")))
 #else
 #define OMBRIX_VECTORIZE
+#endif
+
+/*
+ * A product rounded on its own before anything is added to it.  GCC turns
+ * an interleaved complex product into fused multiply-adds (vfmaddsub) on
+ * targets whose instructions include them, even under -ffp-contract=off:
+ * AVX-512F has them whether or not FMA is enabled.  Behind the barrier the
+ * copies built for different sets give the same bits.  Works on doubles and
+ * on vectors of doubles.
+ */
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#define OMBRIX_ROUNDED_PRODUCT(a, b) __builtin_assoc_barrier((a) * (b))
+#else
+#define OMBRIX_ROUNDED_PRODUCT(a, b) ((a) * (b))
 #endif
 
 namespace ombrix {

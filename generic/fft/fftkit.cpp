@@ -371,8 +371,12 @@ template <int W> FFT_INLINE Cx<W> add(const Cx<W> &a, const Cx<W> &b) {
 template <int W> FFT_INLINE Cx<W> sub(const Cx<W> &a, const Cx<W> &b) {
     return Cx<W>{a.re - b.re, a.im - b.im};
 }
+/* Every product of the passes is rounded before its sum (isa.h says why). */
+template <class A, class B> FFT_INLINE auto mul(const A &a, const B &b) {
+    return OMBRIX_ROUNDED_PRODUCT(a, b);
+}
 template <int W> FFT_INLINE Cx<W> cmul(const Cx<W> &a, const Vec<W> &wr, const Vec<W> &wi) {
-    return Cx<W>{a.re * wr - a.im * wi, a.re * wi + a.im * wr};
+    return Cx<W>{mul(a.re, wr) - mul(a.im, wi), mul(a.re, wi) + mul(a.im, wr)};
 }
 
 /* Element layouts: split arrays, or interleaved re, im pairs. */
@@ -478,18 +482,18 @@ FFT_INLINE void bflyOdd(const Cx<W> *a, Cx<W> *b, int p, const double *C, const 
     each<P, H>(h, [&](int i) FFT_INLINE_LAMBDA {
 	const int k = i + 1;
 	Vec<W> xr = a[0].re, xi = a[0].im;
-	Vec<W> yr = u[0].re * S[k], yi = u[0].im * S[k];
-	xr = xr + t[0].re * C[k];
-	xi = xi + t[0].im * C[k];
+	Vec<W> yr = mul(u[0].re, S[k]), yi = mul(u[0].im, S[k]);
+	xr = xr + mul(t[0].re, C[k]);
+	xi = xi + mul(t[0].im, C[k]);
 	int rk = k;
 	each<P, H - 1>(h - 1, [&](int i2) FFT_INLINE_LAMBDA {
 	    const int r = i2 + 2;
 	    rk += k;
 	    if (rk >= p) rk -= p;
-	    xr = xr + t[r - 1].re * C[rk];
-	    xi = xi + t[r - 1].im * C[rk];
-	    yr = yr + u[r - 1].re * S[rk];
-	    yi = yi + u[r - 1].im * S[rk];
+	    xr = xr + mul(t[r - 1].re, C[rk]);
+	    xi = xi + mul(t[r - 1].im, C[rk]);
+	    yr = yr + mul(u[r - 1].re, S[rk]);
+	    yi = yi + mul(u[r - 1].im, S[rk]);
 	});
 	b[k] = Cx<W>{xr + yi, xi - yr};
 	b[p - k] = Cx<W>{xr - yi, xi + yr};
