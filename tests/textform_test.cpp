@@ -25,14 +25,19 @@ double fromBits(uint64_t bits) {
     return x;
 }
 
-// Every finite power of two of both signs, both zeros, a million random bit
+// Every finite power of two of both signs and the doubles one unit either
+// side of it (Tcl misreads some texts just below a power), both zeros, a million random bit
 // patterns (all exponents; the non-finite ones drawn again), subnormals, and
 // values of few significant bits, whose digits can tie.
 std::vector<double> manyDoubles() {
     std::vector<double> v;
     for (int e = -1074; e <= 1023; e++) {
-        v.push_back(std::ldexp(1.0, e));
-        v.push_back(-std::ldexp(1.0, e));
+        const double p = std::ldexp(1.0, e);
+        for (double x : {std::nextafter(p, 0.0), p, std::nextafter(p, INFINITY)}) {
+            if (x == 0.0) continue;
+            v.push_back(x);
+            v.push_back(-x);
+        }
     }
     v.push_back(0.0);
     v.push_back(-0.0);
@@ -79,6 +84,16 @@ bool readsBackAs(const std::string &text, double x) {
     return *end == '\0' && sameBits(x, y);
 }
 
+// Read back with Tcl's own conversion, which differs beside powers of two.
+bool tclReadsBackAs(const std::string &text, double x) {
+    Tcl_Obj *obj = Tcl_NewStringObj(text.c_str(), -1);
+    Tcl_IncrRefCount(obj);
+    double y;
+    const bool same = Tcl_GetDoubleFromObj(nullptr, obj, &y) == TCL_OK && sameBits(x, y);
+    Tcl_DecrRefCount(obj);
+    return same;
+}
+
 // The elements of a dense array value read from text.
 template <class T> const T *elementsOf(Tcl_Obj *obj, int type, long long n) {
     NumArrayInfo *info = NumArrayGetInfoFromObj(nullptr, obj);
@@ -104,7 +119,8 @@ template <class F> void parallelFor(size_t n, F &&f) {
     for (std::thread &t : workers) t.join();
 }
 
-// The values with Tcl's own text of each and whether that text reads back.
+// The values with Tcl's own text of each and whether that text reads back,
+// through strtod and through Tcl.
 struct Sample {
     std::vector<double> v;
     std::vector<std::string> tcl;
@@ -113,7 +129,7 @@ struct Sample {
     Sample() : v(manyDoubles()), tcl(v.size()), tclExact(v.size()) {
         parallelFor(v.size(), [this](size_t i) {
             tcl[i] = tclText(v[i]);
-            tclExact[i] = readsBackAs(tcl[i], v[i]);
+            tclExact[i] = readsBackAs(tcl[i], v[i]) && tclReadsBackAs(tcl[i], v[i]);
         });
     }
 };
@@ -140,7 +156,8 @@ TEST_F(TextForm, DoublesPrintShortestTextThatReadsBackAndTclsWhereItsReadsBack) 
 
     std::vector<char> wrong(v.size());
     parallelFor(v.size(), [&](size_t i) {
-        wrong[i] = !readsBackAs(texts[i], v[i]) || (s.tclExact[i] && texts[i] != s.tcl[i]);
+        wrong[i] = !readsBackAs(texts[i], v[i]) || !tclReadsBackAs(texts[i], v[i]) ||
+                   (s.tclExact[i] && texts[i] != s.tcl[i]);
     });
     long failures = 0;
     for (size_t i = 0; i < v.size() && failures < 20; i++) {
@@ -262,5 +279,76 @@ TEST_F(TextForm, ReaderGivesTclsValuesOnTextsNearMidpoints) {
                                                    << ", Tcl " << want[i];
         }
         Tcl_DecrRefCount(obj);
+    }
+}
+
+// Beside every power of two the gap below is half the gap above, and Tcl's
+// parser does not always round there as a correctly rounding reader does: it
+// reads its own text of 2^133, 1.088903574147003e+40, back as 2^133, where
+// the correct result is one unit lower.  The reader must give Tcl's value for
+// every such text: Tcl's own text, 15, 16 and 17 significant digits of the
+// power and of its neighbours one unit either side, and texts just around the
+// midpoints on both sides, for both signs.
+TEST_F(TextForm, ReaderGivesTclsValuesBesideEveryPowerOfTwo) {
+    std::vector<std::string> texts;
+    char buf[80];
+    for (int e = -1074; e <= 1023; e++) {
+        const double p = std::ldexp(1.0, e);
+        const double near[] = {std::nextafter(p, 0.0), p, std::nextafter(p, INFINITY)};
+        for (int k = 0; k < 3; k++) {
+            const double x = e % 2 ? -near[k] : near[k];
+            if (x == 0.0 || !std::isfinite(x)) continue;
+            texts.push_back(tclText(x));
+            for (int digits : {15, 16, 17}) {
+                std::snprintf(buf, sizeof buf, "%.*e", digits - 1, x);
+                texts.push_back(buf);
+            }
+            if (k < 2) {
+                // Between this neighbour and the next, rounded either way.
+                const long double mid = ((long double) near[k] + (long double) near[k + 1]) / 2;
+                for (int digits : {17, 18, 21}) {
+                    std::snprintf(buf, sizeof buf, "%.*Le", digits - 1, e % 2 ? -mid : mid);
+                    texts.push_back(buf);
+                }
+            }
+        }
+    }
+    std::string flat, rows;
+    for (size_t i = 0; i < texts.size(); i++) {
+        flat += (i ? " " : "") + texts[i];
+        rows += (i ? " {" : "{") + texts[i] + "}";
+    }
+    std::vector<double> want(texts.size());
+    for (size_t i = 0; i < texts.size(); i++) {
+        Tcl_Obj *w = Tcl_NewStringObj(texts[i].c_str(), -1);
+        Tcl_IncrRefCount(w);
+        ASSERT_EQ(Tcl_GetDoubleFromObj(interp, w, &want[i]), TCL_OK) << texts[i];
+        Tcl_DecrRefCount(w);
+    }
+    for (const std::string *text : {&flat, &rows}) {
+        Tcl_Obj *obj = Tcl_NewStringObj(text->c_str(), -1);
+        Tcl_IncrRefCount(obj);
+        ASSERT_EQ(Tcl_ConvertToType(interp, obj, &NumArrayTclType), TCL_OK) << result();
+        const double *got = elementsOf<double>(obj, NumArray_Float64, (long long) texts.size());
+        long failures = 0;
+        for (size_t i = 0; i < texts.size() && failures < 20; i++) {
+            if (!sameBits(got[i], want[i])) {
+                ADD_FAILURE() << texts[i] << std::hexfloat << ": read " << got[i] << ", Tcl " << want[i];
+                failures++;
+            }
+        }
+        Tcl_DecrRefCount(obj);
+    }
+    // One element alone, as a command reads a scalar word.
+    for (const char *t : {"1.088903574147003e+40", "-1.088903574147003e+40", "1.780059086805761e-307"}) {
+        Tcl_Obj *w = Tcl_NewStringObj(t, -1), *a = Tcl_NewStringObj(t, -1);
+        Tcl_IncrRefCount(w);
+        Tcl_IncrRefCount(a);
+        double tcl;
+        ASSERT_EQ(Tcl_GetDoubleFromObj(interp, w, &tcl), TCL_OK);
+        ASSERT_EQ(Tcl_ConvertToType(interp, a, &NumArrayTclType), TCL_OK) << result();
+        EXPECT_TRUE(sameBits(*elementsOf<double>(a, NumArray_Float64, 1), tcl)) << t;
+        Tcl_DecrRefCount(a);
+        Tcl_DecrRefCount(w);
     }
 }

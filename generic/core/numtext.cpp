@@ -22,17 +22,23 @@ bool readPlainDecimals = true;
 
 namespace {
 
+const uint64_t FRACTION_BITS = (uint64_t(1) << 52) - 1;
+
+uint64_t bitsOf(double x) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
 /*
- * The shortest digits that read back to x (finite), in Tcl's layout: fixed
- * notation for decimal exponents -4 to 16, with at least one digit on each
- * side of the point ("0.0001", "100.0"); exponent notation outside, with a
- * point only when there is more than one digit and the exponent signed and
- * without leading zeros ("1e-5", "1.5e+17").
+ * A scientific text as to_chars writes it ([-]d[.ddd]e(+|-)dd[d], one
+ * leading digit) in Tcl's layout: fixed notation for decimal exponents -4
+ * to 16, with at least one digit on each side of the point ("0.0001",
+ * "100.0"); exponent notation outside, with a point only when there is more
+ * than one digit and the exponent signed and without leading zeros ("1e-5",
+ * "1.5e+17").
  */
-char *printShortest(double x, char *o) {
-    /* [-]d[.ddd]e(+|-)dd[d]: one leading digit, always an exponent. */
-    char sci[32];
-    const char *end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific).ptr;
+char *layOut(const char *sci, const char *end, char *o) {
     const char *e = end - 3;
     while (*e != 'e') e--;
     int exponent = 0;
@@ -79,6 +85,13 @@ char *printShortest(double x, char *o) {
     return o;
 }
 
+/* The shortest digits that read back to x (finite), in Tcl's layout. */
+char *printShortest(double x, char *o) {
+    char sci[32];
+    const char *end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific).ptr;
+    return layOut(sci, end, o);
+}
+
 /*
  * Tcl 8.6's shortest digits go wrong beside the uneven gap below a power of
  * two: some of its texts read back one unit lower (2^64), others carry a
@@ -87,19 +100,70 @@ char *printShortest(double x, char *o) {
  * and its text kept when it reads back.
  */
 bool isPowerOfTwo(double x) {
-    uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+    const uint64_t bits = bitsOf(x);
+    const uint64_t fraction = bits & FRACTION_BITS;
     const unsigned biased = (unsigned) (bits >> 52) & 0x7ff;
     if (biased == 0x7ff) return false;
     if (biased != 0) return fraction == 0;
     return fraction != 0 && (fraction & (fraction - 1)) == 0;
 }
 
+/* The finite double just below a power of two: every fraction bit set. */
+bool isBelowPowerOfTwo(double x) {
+    const uint64_t bits = bitsOf(x);
+    return (bits & FRACTION_BITS) == FRACTION_BITS && ((bits >> 52) & 0x7ff) != 0x7ff;
+}
+
 bool readsBackAs(const char *s, const char *end, double x) {
     double back;
     std::from_chars_result r = std::from_chars(s, end, back);
-    return r.ec == std::errc() && r.ptr == end && std::memcmp(&back, &x, sizeof x) == 0;
+    return r.ec == std::errc() && r.ptr == end && bitsOf(back) == bitsOf(x);
+}
+
+/* Whether Tcl's own reader gives x for the text. */
+bool tclReadsBackAs(const char *s, const char *end, double x) {
+    Tcl_Obj *obj = Tcl_NewStringObj(s, (int) (end - s));
+    Tcl_IncrRefCount(obj);
+    double back;
+    const bool same = Tcl_GetDoubleFromObj(nullptr, obj, &back) == TCL_OK && bitsOf(back) == bitsOf(x);
+    Tcl_DecrRefCount(obj);
+    return same;
+}
+
+/*
+ * The double just below a power of two needs a text that Tcl reads back as
+ * well as a correctly rounding reader: Tcl misreads texts that lie above
+ * it by less than half a unit (see decimalReal), and its shortest text and
+ * the nearest ones of 17 and 18 digits may lie there.  Of each length from
+ * the shortest on, the nearest text is tried and then, the text cut towards
+ * zero, which lies at or below x; 18 digits always suffice (every such
+ * double of the range is tested).
+ */
+const int MAX_BELOW_POWER_DIGITS = 18;
+
+char *printBelowPowerOfTwo(double x, char *o) {
+    char exact[64];
+    const char *exactEnd = std::to_chars(exact, exact + sizeof exact, x, std::chars_format::scientific, 39).ptr;
+    const char *exactExponent = exactEnd - 3;
+    while (*exactExponent != 'e') exactExponent--;
+    const int sign = exact[0] == '-' ? 1 : 0;
+
+    char sci[64];
+    const char *end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific).ptr;
+    int digits = 0;
+    for (const char *p = sci; p < end && *p != 'e'; p++) digits += isDecimalDigit(*p);
+    for (; digits <= MAX_BELOW_POWER_DIGITS; digits++) {
+	end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific, digits - 1).ptr;
+	char *textEnd = layOut(sci, end, o);
+	if (readsBackAs(o, textEnd, x) && tclReadsBackAs(o, textEnd, x)) return textEnd;
+	/* The sign, the leading digit, the point and digits - 1 more. */
+	const long cut = sign + (digits == 1 ? 1 : digits + 1);
+	std::memcpy(sci, exact, cut);
+	std::memcpy(sci + cut, exactExponent, exactEnd - exactExponent);
+	textEnd = layOut(sci, sci + cut + (exactEnd - exactExponent), o);
+	if (readsBackAs(o, textEnd, x) && tclReadsBackAs(o, textEnd, x)) return textEnd;
+    }
+    return printShortest(x, o);
 }
 
 } // namespace
@@ -141,7 +205,7 @@ char *printDouble(double x, char *buf, bool shortest) {
 	char *end = buf + std::strlen(buf);
 	if (!shortest || !std::isfinite(x) || readsBackAs(buf, end, x)) return end;
     }
-    return printShortest(x, buf);
+    return isBelowPowerOfTwo(x) ? printBelowPowerOfTwo(x, buf) : printShortest(x, buf);
 }
 
 char *printComplex(NumArray_Complex c, char *buf, bool shortest) {
@@ -166,11 +230,16 @@ char *printComplex(NumArray_Complex c, char *buf, bool shortest) {
  * (1.79769313486231557e308 reads as Inf).  Such texts stay with Tcl, so that
  * an element is always what Tcl reads, with a margin: at most 100
  * characters, and results from 2^-1020 up to below 2^1022.
+ *
+ * Beside a power of two Tcl's last correction step measures half a unit with
+ * the unit above the power, twice the unit below it: a text whose correct
+ * result is the double just below a power of two (all fraction bits set) can
+ * come out as the power itself (1.088903574147003e+40 reads as 2^133).
+ * Those results, one in 2^52 of all, stay with Tcl too.
  */
 const long MAX_REAL_TEXT = 100;
 const double SMALLEST_REAL = 0x1p-1020;
 const double LARGEST_REAL = 0x1p1022;
-
 bool decimalReal(const char *s, const char *end, double *out) {
     if (end - s > MAX_REAL_TEXT) return false;
     if (*s == '+') s++;
@@ -178,6 +247,7 @@ bool decimalReal(const char *s, const char *end, double *out) {
     std::from_chars_result r = std::from_chars(s, end, d);
     if (r.ec != std::errc() || r.ptr != end) return false;
     if (d != 0.0 && (std::fabs(d) < SMALLEST_REAL || std::fabs(d) >= LARGEST_REAL)) return false;
+    if (isBelowPowerOfTwo(d)) return false;
     *out = d;
     return true;
 }
