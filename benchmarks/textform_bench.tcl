@@ -30,10 +30,15 @@ if {$mode eq "child"} {
         lappend ts [lindex [time {string bytelength $b}] 0]
         unset b
     }
+    # One integer word of 100000 digits, which only Tcl's bignums read: the
+    # reader should parse it once, as Tcl's own double() does.
+    set big [string repeat 7 100000]
     set times [list \
         readDoubles [timeit {numarray shape [string cat $text(doubles) { }]} $reps] \
         readInts [timeit {numarray shape [string cat $text(ints) { }]} $reps] \
-        write [median $ts]]
+        write [median $ts] \
+        bigWord [timeit {numarray shape [string cat $big { }]} 3] \
+        bigWordTcl [timeit {expr {double([string cat $big { }])}} 3]]
     puts [list [lindex [info loaded] 0 0] $times]
     exit
 }
@@ -102,6 +107,10 @@ foreach {key label} {
     }
     puts $line
     incr k
+}
+foreach {name dir} $builds {
+    puts [format "%s: read one 100000-digit integer %.1f ms, Tcl's double() of it %.1f ms" $name \
+        [expr {[dict get $times($name) bigWord] / 1e3}] [expr {[dict get $times($name) bigWordTcl] / 1e3}]]
 }
 if {[llength $py]} {
     puts [format "NumPy: read doubles %.1f ms, read ints %.1f ms, repr join %.1f ms" \

@@ -247,17 +247,29 @@ TEST_F(OmbrixTest, PrintComplexAndValueType) {
     Tcl_DecrRefCount(dup);
     Tcl_DecrRefCount(obj);
 
-    // Values Tcl already holds as numbers convert without their text.
+    // Values Tcl already holds as numbers are read by value and stay what
+    // they were: no complex representation, no text made for them.
     Tcl_Obj *d = Tcl_NewDoubleObj(2.5);
     Tcl_IncrRefCount(d);
+    const Tcl_ObjType *doubleType = d->typePtr;
     ASSERT_EQ(NumArray_GetComplexFromObj(interp, d, &z), 0);
     EXPECT_EQ(z.re, 2.5);
     EXPECT_EQ(z.im, 0.0);
+    EXPECT_EQ(d->typePtr, doubleType);
+    EXPECT_EQ(d->bytes, nullptr);
     Tcl_DecrRefCount(d);
     Tcl_Obj *w = Tcl_NewWideIntObj(7);
     Tcl_IncrRefCount(w);
+    const Tcl_ObjType *intType = w->typePtr;
     ASSERT_EQ(NumArray_GetComplexFromObj(interp, w, &z), 0);
     EXPECT_EQ(z.re, 7.0);
+    EXPECT_EQ(w->typePtr, intType);
+    EXPECT_EQ(w->bytes, nullptr);
+
+    // Made a complex value on request, a pure number keeps its own text.
+    ASSERT_EQ(Tcl_ConvertToType(interp, w, &ComplexTclType), TCL_OK);
+    EXPECT_EQ(w->typePtr, &ComplexTclType);
+    EXPECT_EQ(text(w), "7");
     Tcl_DecrRefCount(w);
 }
 

@@ -616,7 +616,11 @@ extern "C" int myTcl_GetDoubleFromObj(Tcl_Interp *interp, Tcl_Obj *obj, double *
 	*out = obj->internalRep.doubleValue;
 	return 0;
     }
-    if (tclDoubleType == nullptr) {
+    /*
+     * An integer is read as it is: a conversion would parse its text again
+     * (a bignum of many digits costs a lot) and give a pure one a text.
+     */
+    if (tclDoubleType == nullptr || isTclInteger(obj)) {
 	return Tcl_GetDoubleFromObj(interp, obj, out) == TCL_OK ? 0 : 1;
     }
     if (Tcl_ConvertToType(interp, obj, tclDoubleType) != TCL_OK) return 1;

@@ -50,6 +50,20 @@ extern "C" Tcl_Obj *NumArray_NewComplexObj(NumArray_Complex value) {
 }
 
 extern "C" int NumArray_GetComplexFromObj(Tcl_Interp *interp, Tcl_Obj *obj, NumArray_Complex *value) {
+    /*
+     * A Tcl number is read by value and left as it is: made a complex value,
+     * a variable holding it would no longer be a number to Tcl.
+     */
+    if (ombrix::hasType(obj, tclDoubleType)) {
+	*value = NumArray_Complex{obj->internalRep.doubleValue, 0.0};
+	return 0;
+    }
+    if (ombrix::isTclInteger(obj)) {
+	double d;
+	if (Tcl_GetDoubleFromObj(interp, obj, &d) != TCL_OK) return 1;
+	*value = NumArray_Complex{d, 0.0};
+	return 0;
+    }
     if (Tcl_ConvertToType(interp, obj, &ComplexTclType) != TCL_OK) return 1;
     *value = *complexRep(obj);
     return 0;
@@ -107,6 +121,8 @@ extern "C" int setComplexFromAny(Tcl_Interp *interp, Tcl_Obj *obj) {
     } else if (NumArray_ParseComplex(interp, Tcl_GetString(obj), &value) != 0) {
 	return TCL_ERROR;
     }
+    /* A number without a text yet keeps its own, not the complex one. */
+    Tcl_GetString(obj);
     if (obj->typePtr && obj->typePtr->freeIntRepProc) obj->typePtr->freeIntRepProc(obj);
     installComplex(obj, value);
     return TCL_OK;

@@ -122,6 +122,11 @@ inline bool hasType(const Tcl_Obj *obj, const Tcl_ObjType *type) {
 /* Tcl's bignum type, looked up at start-up; null when absent. */
 extern const Tcl_ObjType *tclBignumType;
 
+/* A Tcl integer of any size: int, wide or big. */
+inline bool isTclInteger(const Tcl_Obj *obj) {
+    return hasType(obj, tclIntType) || hasType(obj, tclWideIntType) || hasType(obj, tclBignumType);
+}
+
 /*
  * The most dimensions an array may have: the text form nests at most this
  * many list levels, so every array a command makes reads back from its text.
