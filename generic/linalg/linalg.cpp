@@ -28,6 +28,7 @@ const char INCOMPATIBLE_OPERANDS[] = "incompatible operands";
 const char LDIVIDE_MATRIX_2D[] = "Matrix ldivide only defined for 2D matrix";
 const char LDIVIDE_RHS_2D[] = "Matrix ldivide only defined for 2D right hand side";
 const char LDIVIDE_ROWS[] = "Matrix and right-hand-side must have equal number of rows";
+const char LDIVIDE_NOT_FINITE[] = "Matrix ldivide only defined for finite matrix elements";
 const char RDIVIDE_NOT_IMPLEMENTED[] = "Matrix rdivide not implemented";
 const char MATRIX_POW_NOT_IMPLEMENTED[] = "Matrix power operator not implemented";
 const char RANK_DEFICIENT[] = "Warning: Matrix is rank deficient, ncol = %ld, rank = %ld\n";
@@ -110,6 +111,8 @@ int matrixProduct(Tcl_Interp *interp, Tcl_Obj *leftObj, Tcl_Obj *rightObj) {
     const int K = l->dims[p - 1];
     if (r->dims[0] != K) return fail(interp, INCOMPATIBLE_OPERANDS);
     const int rank = p + q - 2;
+    /* Every array made must read back from its text. */
+    if (checkDimensionCount(interp, rank)) return TCL_ERROR;
     Workspace<int> dims(rank);
     bool empty = false;
     for (int k = 0; k < p - 1; k++) dims.get()[k] = l->dims[k];
@@ -190,6 +193,11 @@ void warnRankDeficient(const SolveShape &s, lapack_int rank) {
  */
 int prepareSolve(Tcl_Interp *interp, Tcl_Obj *aObj, Tcl_Obj *bObj, int type, const SolveShape &s,
 		 FreshObj &acopy, FreshObj &x) {
+    /*
+     * The rank-revealing factorization takes an Inf or NaN of A for a rank
+     * of 0 and returns zeros as a solution.  B goes through as it is.
+     */
+    if (!allFinite(objInfo(aObj), objBuffer(aObj))) return fail(interp, LDIVIDE_NOT_FINITE);
     const int mx = s.m > s.n ? s.m : s.n;
     acopy.reset(colMajCopy(interp, aObj, type, s.m, s.n));
     if (acopy.get() == nullptr) return 1;
