@@ -35,6 +35,25 @@ void installComplex(Tcl_Obj *obj, NumArray_Complex value) {
 
 bool isImaginaryUnit(char c) { return c == 'i' || c == 'I'; }
 
+/*
+ * One part of a complex text, as strtod reads it.  A NaN with a payload is
+ * read as Tcl reads it instead: Tcl writes the payload in hexadecimal
+ * (NaN(1234)), where strtod takes the digits for decimal, and a complex text
+ * must read back to the bits it was written from, like a double's.
+ */
+double readPart(const char *s, char **end) {
+    const double d = strtod(s, end);
+    if (d == d || tclDoubleType == nullptr || std::memchr(s, '(', *end - s) == nullptr) return d;
+    Tcl_Obj *part = Tcl_NewStringObj(s, (int) (*end - s));
+    Tcl_IncrRefCount(part);
+    double tcl = d;
+    if (Tcl_ConvertToType(nullptr, part, tclDoubleType) == TCL_OK && part->typePtr == tclDoubleType) {
+	tcl = part->internalRep.doubleValue;
+    }
+    Tcl_DecrRefCount(part);
+    return tcl;
+}
+
 } // namespace
 
 extern "C" int Complex_Init(Tcl_Interp *) {
@@ -75,7 +94,7 @@ extern "C" void NumArray_PrintComplex(NumArray_Complex c, char *buf) {
 
 extern "C" int NumArray_ParseComplex(Tcl_Interp *interp, const char *s, NumArray_Complex *value) {
     char *end;
-    double a = strtod(s, &end);
+    double a = readPart(s, &end);
     if (end != s) {
 	if (*end == '\0') {
 	    value->re = a;
@@ -89,7 +108,7 @@ extern "C" int NumArray_ParseComplex(Tcl_Interp *interp, const char *s, NumArray
 	}
 	if (*end == '+' || *end == '-') {
 	    const char *second = end;
-	    double b = strtod(second, &end);
+	    double b = readPart(second, &end);
 	    if (end != second && isImaginaryUnit(*end) && end[1] == '\0') {
 		value->re = a;
 		value->im = b;
