@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -320,4 +321,66 @@ TEST_F(OmbrixTest, WriterHandlesVeryManyAxes) {
     NumArraySetInternalRep(obj, buf, info);
     EXPECT_EQ(text(obj), std::string(n - 1, '{') + "5" + std::string(n - 1, '}'));
     Tcl_DecrRefCount(obj);
+}
+
+// An array value whose descriptor carries a type code the package does not
+// know (a client may build one) is refused by every command that takes an
+// array, in every array position, with one message and without a crash.
+TEST_F(OmbrixTest, CommandsRefuseUnknownTypeCodes) {
+    int dims[1] = {3};
+    NumArrayInfo *info = CreateNumArrayInfo(1, dims, 7);
+    NumArraySharedBuffer *buf = NumArrayNewSharedBuffer(64);
+    std::memset(buf->data, 0, 64);
+    Tcl_Obj *bad = Tcl_NewObj();
+    NumArraySetInternalRep(bad, buf, info);
+    ASSERT_NE(Tcl_SetVar2Ex(interp, "bad", nullptr, bad, TCL_LEAVE_ERR_MSG), nullptr);
+
+    const std::vector<std::string> one = {
+        "info", "dimensions", "shape", "create", "double", "complex", "abs", "sign", "real", "imag",
+        "arg", "conj", "neg", "not", "sin", "cos", "tan", "exp", "log", "log10", "sqrt", "sinh",
+        "cosh", "tanh", "asin", "acos", "atan", "asinh", "acosh", "atanh", "qreco", "eigv", "eig",
+        "svd1", "svd", "schur", "sum", "axismin", "axismax", "mean", "std", "std1", "all", "any",
+        "fft", "ifft", "adjoint", "transpose", "diag"};
+    const std::vector<std::string> two = {
+        "+", ".+", "-", ".-", ".*", "./", ".\\\\", ".^", "binarymin", "binarymax", "%", ">", "<",
+        ">=", "<=", "==", "!=", "&&", "||", "*", "\\\\", "/", "^", "**", "linreg"};
+    const std::vector<std::string> assign = {
+        "=", "+=", ".+=", "-=", ".-=", ".*=", "./=", ".\\\\=", ".^=", "fastadd", "fastcopy"};
+    std::vector<std::string> scripts;
+    for (const std::string &c : one) scripts.push_back("numarray " + c + " $bad");
+    for (const std::string &c : two) {
+        scripts.push_back("numarray " + c + " $bad {1 2 3}");
+        scripts.push_back("numarray " + c + " {1 2 3} $bad");
+    }
+    for (const std::string &c : assign) {
+        scripts.push_back("set v $bad; numarray " + c + " v {1 2 3}");
+        scripts.push_back("set v {1 2 3}; numarray " + c + " v $bad");
+    }
+    for (const char *s : {"numarray get $bad 0", "numarray reshape $bad 3", "numarray slice $bad {{0 0 1}}",
+                          "numarray concat $bad {1 2 3} 0", "numarray concat {1 2 3} $bad 0",
+                          "set v $bad; numarray set v 0 1",
+                          "numarray bcexecute [binary format c4 {3 0 1 2}] {} $bad {1 2 3}",
+                          "numarray bcexecute [binary format c4 {3 0 1 2}] {} {1 2 3} $bad"}) {
+        scripts.push_back(s);
+    }
+
+    std::set<std::string> covered = {"constfill", "eye"};   // they take no array
+    for (const std::string &s : scripts) {
+        EXPECT_EQ(Tcl_Eval(interp, s.c_str()), TCL_ERROR) << s;
+        EXPECT_EQ(result(), "Unknown data type in array") << s;
+        std::istringstream words(s.substr(s.find("numarray ") + 9));
+        std::string sub;
+        words >> sub;
+        covered.insert(sub == "\\\\" ? "\\" : sub == ".\\\\" ? ".\\" : sub == ".\\\\=" ? ".\\=" : sub);
+    }
+    // Every subcommand of the ensemble is among them.
+    ASSERT_EQ(Tcl_Eval(interp, "dict keys [namespace ensemble configure numarray -map]"), TCL_OK);
+    Tcl_Obj *keys = Tcl_GetObjResult(interp);
+    int n;
+    Tcl_Obj **items;
+    ASSERT_EQ(Tcl_ListObjGetElements(interp, keys, &n, &items), TCL_OK);
+    EXPECT_EQ(n, 93);
+    for (int k = 0; k < n; k++) EXPECT_TRUE(covered.count(Tcl_GetString(items[k]))) << Tcl_GetString(items[k]);
+    Tcl_UnsetVar(interp, "bad", 0);
+    Tcl_UnsetVar(interp, "v", 0);
 }

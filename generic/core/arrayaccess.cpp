@@ -111,6 +111,12 @@ void replaceRep(Tcl_Obj *obj, NumArraySharedBuffer *buf, NumArrayInfo *info) {
 
 /* --- Access --------------------------------------------------------------- */
 
+int ombrix::convertOperand(Tcl_Interp *interp, Tcl_Obj *obj) {
+    if (Tcl_ConvertToType(interp, obj, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+    if (!isElemType(objInfo(obj)->type)) return fail(interp, UNKNOWN_TYPE);
+    return TCL_OK;
+}
+
 extern "C" NumArrayInfo *NumArrayGetInfoFromObj(Tcl_Interp *interp, Tcl_Obj *naObj) {
     if (convertArray(interp, naObj)) return nullptr;
     return objInfo(naObj);

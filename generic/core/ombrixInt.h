@@ -119,6 +119,15 @@ inline bool hasType(const Tcl_Obj *obj, const Tcl_ObjType *type) {
     return type != nullptr && obj->typePtr == type;
 }
 
+/*
+ * Makes a command's argument an array value and checks its element type:
+ * an array a client extension built may carry any type code, which no
+ * command computes with.  TCL_OK, or TCL_ERROR with the conversion's message
+ * or "Unknown data type in array".  Every command takes its array arguments
+ * through here.
+ */
+int convertOperand(Tcl_Interp *interp, Tcl_Obj *obj);
+
 /* Tcl's bignum type, looked up at start-up; null when absent. */
 extern const Tcl_ObjType *tclBignumType;
 

@@ -167,8 +167,8 @@ int assignmentCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], const
 
     Tcl_Obj *varObj = Tcl_ObjGetVar2(interp, varName, nullptr, TCL_LEAVE_ERR_MSG);
     if (varObj == nullptr) return TCL_ERROR;
-    if (Tcl_ConvertToType(interp, varObj, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
-    if (Tcl_ConvertToType(interp, value, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, varObj) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, value) != TCL_OK) return TCL_ERROR;
     /* Reading the slice list may turn the value's own object (the same
      * word, or one of its triples) into a list; a duplicate keeps the array. */
     ObjRef valueHold(sliceList != nullptr ? Tcl_DuplicateObj(value) : nullptr);

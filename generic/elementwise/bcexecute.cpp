@@ -176,8 +176,8 @@ int bcexecute(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     Tcl_Obj *const *args = objv + 3;
     const NumArrayInfo *ref = nullptr;
     for (int k = 0; k < n; k++) {
-	const NumArrayInfo *info = NumArrayGetInfoFromObj(interp, args[k]);
-	if (info == nullptr) return TCL_ERROR;
+	if (convertOperand(interp, args[k]) != TCL_OK) return TCL_ERROR;
+	const NumArrayInfo *info = objInfo(args[k]);
 	if (isScalar(info)) continue;
 	if (ref == nullptr) {
 	    ref = info;

@@ -20,8 +20,8 @@ int binaryOperatorCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	return TCL_ERROR;
     }
     Tcl_Obj *left = objv[1], *right = objv[2];
-    if (Tcl_ConvertToType(interp, left, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
-    if (Tcl_ConvertToType(interp, right, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, left) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, right) != TCL_OK) return TCL_ERROR;
     Tcl_Obj *result = nullptr;
     const int slot = pairSlot(objInfo(left)->type, objInfo(right)->type);
     if (table[slot](interp, left, right, &result) != 0) return TCL_ERROR;

@@ -39,8 +39,8 @@ int linreg(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
 	Tcl_WrongNumArgs(interp, 1, objv, "vectorx vectory");
 	return TCL_ERROR;
     }
-    if (Tcl_ConvertToType(interp, objv[1], &NumArrayTclType) != TCL_OK) return TCL_ERROR;
-    if (Tcl_ConvertToType(interp, objv[2], &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, objv[1]) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, objv[2]) != TCL_OK) return TCL_ERROR;
     const NumArrayInfo *xinfo = objInfo(objv[1]);
     const NumArrayInfo *yinfo = objInfo(objv[2]);
     if (xinfo->type != NumArray_Float64 || yinfo->type != NumArray_Float64) {

@@ -402,7 +402,7 @@ template <template <class> class F> int reductionCommand(Tcl_Interp *interp, int
 	Tcl_WrongNumArgs(interp, 1, objv, "numarray ?axis?");
 	return TCL_ERROR;
     }
-    if (Tcl_ConvertToType(interp, objv[1], &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, objv[1]) != TCL_OK) return TCL_ERROR;
     int axis = 0;
     if (objc == 3) {
 	if (getInt32(interp, objv[2], &axis) != TCL_OK) return TCL_ERROR;
@@ -413,7 +413,7 @@ template <template <class> class F> int reductionCommand(Tcl_Interp *interp, int
     }
     /* The axis word may be the array's own object, shimmered to an int just now. */
     if (!hasType(objv[1], &NumArrayTclType) &&
-	Tcl_ConvertToType(interp, objv[1], &NumArrayTclType) != TCL_OK) {
+	convertOperand(interp, objv[1]) != TCL_OK) {
 	return TCL_ERROR;
     }
     const NumArrayInfo *info = objInfo(objv[1]);

@@ -105,7 +105,7 @@ template <class Op> int unaryCommand(Tcl_Interp *interp, int objc, Tcl_Obj *cons
 	Tcl_WrongNumArgs(interp, 1, objv, "numarray");
 	return TCL_ERROR;
     }
-    if (Tcl_ConvertToType(interp, objv[1], &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, objv[1]) != TCL_OK) return TCL_ERROR;
     NumArrayIterator it;
     if (NumArrayIteratorInitObj(interp, objv[1], &it) != 0) return TCL_ERROR;
     IteratorGuard itGuard(it);

@@ -37,7 +37,7 @@ int NumArrayFFTSignCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], int 
 	return TCL_ERROR;
     }
     Tcl_Obj *arg = objv[1];
-    if (Tcl_ConvertToType(interp, arg, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, arg) != TCL_OK) return TCL_ERROR;
     NumArrayInfo *info = objInfo(arg);
     NumArraySharedBuffer *buf = objBuffer(arg);
 

@@ -141,8 +141,8 @@ const char NOT_FINITE[] = "Eigendecomposition is only defined for finite matrix 
  * message.
  */
 int doEig(Tcl_Interp *interp, Tcl_Obj *matrix, Tcl_Obj **values, Tcl_Obj **vectors) {
-    NumArrayInfo *info = NumArrayGetInfoFromObj(interp, matrix);
-    if (info == nullptr) return 1;
+    if (convertOperand(interp, matrix) != TCL_OK) return 1;
+    NumArrayInfo *info = objInfo(matrix);
     if (info->nDim == 1 && info->dims[0] == 1) {
 	/* One element is its own eigenvalue. */
 	*values = Tcl_DuplicateObj(matrix);

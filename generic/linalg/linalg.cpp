@@ -35,8 +35,8 @@ const char RANK_DEFICIENT[] = "Warning: Matrix is rank deficient, ncol = %ld, ra
 const char CANT_COPY[] = "Can't copy data";
 
 int convertBoth(Tcl_Interp *interp, Tcl_Obj *const objv[]) {
-    if (Tcl_ConvertToType(interp, objv[1], &NumArrayTclType) != TCL_OK) return TCL_ERROR;
-    if (Tcl_ConvertToType(interp, objv[2], &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, objv[1]) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, objv[2]) != TCL_OK) return TCL_ERROR;
     return TCL_OK;
 }
 

@@ -248,7 +248,7 @@ int NumArrayQRecoCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const ob
 	return TCL_ERROR;
     }
     return guardedCommand(interp, [&]() -> int {
-	if (Tcl_ConvertToType(interp, objv[1], &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+	if (convertOperand(interp, objv[1]) != TCL_OK) return TCL_ERROR;
 	Tcl_Obj *parts[2];
 	int code = objInfo(objv[1])->type == NumArray_Complex128
 		       ? QRDecompositionColMajC(interp, objv[1], &parts[0], &parts[1])

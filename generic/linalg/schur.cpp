@@ -71,8 +71,8 @@ int NumArraySchurCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const ob
 	return TCL_ERROR;
     }
     return guardedCommand(interp, [&]() -> int {
-	NumArrayInfo *info = NumArrayGetInfoFromObj(interp, objv[1]);
-	if (info == nullptr) return TCL_ERROR;
+	if (convertOperand(interp, objv[1]) != TCL_OK) return TCL_ERROR;
+	NumArrayInfo *info = objInfo(objv[1]);
 	Tcl_Obj *parts[2];
 	if (info->nDim == 1 && info->dims[0] == 1) {
 	    parts[0] = Tcl_NewDoubleObj(1.0);

@@ -25,8 +25,8 @@ inline long long maxOf(long long a, long long b) { return a > b ? a : b; }
  * objects (reference count 0) in the out-arguments, or 1 with a message.
  */
 int doSVD(Tcl_Interp *interp, Tcl_Obj *matrix, Tcl_Obj **s, Tcl_Obj **u, Tcl_Obj **vt) {
-    NumArrayInfo *info = NumArrayGetInfoFromObj(interp, matrix);
-    if (info == nullptr) return 1;
+    if (convertOperand(interp, matrix) != TCL_OK) return 1;
+    NumArrayInfo *info = objInfo(matrix);
     if (info->nDim > 2) {
 	Tcl_SetResult(interp, (char *) SVD_2D, TCL_STATIC);
 	return 1;

@@ -92,13 +92,13 @@ int NumArrayConcatCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const o
     }
     Tcl_Obj *a = objv[1];
     Tcl_Obj *b = objv[2];
-    if (Tcl_ConvertToType(interp, a, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
-    if (Tcl_ConvertToType(interp, b, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, a) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, b) != TCL_OK) return TCL_ERROR;
     int axis;
     if (getInt32(interp, objv[3], &axis) != TCL_OK) return TCL_ERROR;
     /* The axis word may be an operand itself, now read as an integer. */
-    if (Tcl_ConvertToType(interp, a, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
-    if (Tcl_ConvertToType(interp, b, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, a) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, b) != TCL_OK) return TCL_ERROR;
     if (axis < 0) return fail(interp, DIMENSION_OUT_OF_BOUNDS);
 
     const NumArrayInfo *ia = objInfo(a);

@@ -45,7 +45,7 @@ NumArrayInfo *singleArrayArg(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
 	Tcl_WrongNumArgs(interp, 1, objv, usage);
 	return nullptr;
     }
-    if (Tcl_ConvertToType(interp, objv[1], &NumArrayTclType) != TCL_OK) return nullptr;
+    if (convertOperand(interp, objv[1]) != TCL_OK) return nullptr;
     return objInfo(objv[1]);
 }
 
@@ -56,7 +56,7 @@ int NumArrayCreateCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const o
 	Tcl_SetResult(interp, (char *) CREATE_USAGE, TCL_STATIC);
 	return TCL_ERROR;
     }
-    if (Tcl_ConvertToType(interp, objv[1], &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, objv[1]) != TCL_OK) return TCL_ERROR;
     Tcl_SetObjResult(interp, objv[1]);
     return TCL_OK;
 }

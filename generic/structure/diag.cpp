@@ -130,7 +130,7 @@ int diagOfMatrix(Tcl_Interp *interp, Tcl_Obj *obj, int k, Tcl_Obj **out) {
  * nothing in *out).
  */
 int NumArrayDiagMatrix(Tcl_Interp *interp, Tcl_Obj *obj, int k, Tcl_Obj **out) {
-    if (Tcl_ConvertToType(interp, obj, &NumArrayTclType) != TCL_OK) return 1;
+    if (convertOperand(interp, obj) != TCL_OK) return 1;
     const NumArrayInfo *info = objInfo(obj);
     if (info->nDim > 2) {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("Diag undefined for %d dimensions", info->nDim));

@@ -50,9 +50,9 @@ int NumArrayGetCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
     }
     ObjRef hold(arr);
 
-    char *p = static_cast<char *>(NumArrayGetPtrFromObj(interp, arr));
-    if (p == nullptr) return TCL_ERROR;
+    if (convertOperand(interp, arr) != TCL_OK) return TCL_ERROR;
     const NumArrayInfo *info = objInfo(arr);
+    char *p = static_cast<char *>(objBuffer(arr)->data) + info->offset;
     if (objc - 2 != info->nDim) {
 	setStatic(interp, GET_DIMENSION_MISMATCH);
 	return TCL_ERROR;
@@ -95,7 +95,7 @@ int NumArraySetCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
     if (Tcl_IsShared(val)) val = Tcl_DuplicateObj(val);
     ObjRef hold(val);
 
-    if (Tcl_ConvertToType(interp, val, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, val) != TCL_OK) return TCL_ERROR;
     /* Copy on write of the buffer: other holders keep the old elements. */
     if (attemptEnsureWriteable(interp, val) != 0) return TCL_ERROR;
 

@@ -80,13 +80,13 @@ int inPlaceCommand(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], Work wor
     Tcl_Obj *source = objv[2];
 
     /* Conversion changes only the internal form: done before any copy. */
-    if (Tcl_ConvertToType(interp, target, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
-    if (Tcl_ConvertToType(interp, source, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, target) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, source) != TCL_OK) return TCL_ERROR;
     /*
      * Reading the source may have turned the target into a number when the
      * source holds it as an element; the repeat is free otherwise.
      */
-    if (Tcl_ConvertToType(interp, target, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, target) != TCL_OK) return TCL_ERROR;
 
     const NumArrayInfo *tinfo = objInfo(target);
     const NumArrayInfo *sinfo = objInfo(source);

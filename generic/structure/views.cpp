@@ -129,7 +129,7 @@ int NumArrayTransposeAdjointCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const obj
 	Tcl_SetObjResult(interp, arg);
 	return TCL_OK;
     }
-    if (Tcl_ConvertToType(interp, arg, &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, arg) != TCL_OK) return TCL_ERROR;
     const NumArrayInfo *info = objInfo(arg);
     if (info->nDim == 1 && info->dims[0] == 0) {
 	Tcl_SetObjResult(interp, arg);
@@ -167,7 +167,7 @@ int NumArraySliceCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const ob
 	Tcl_WrongNumArgs(interp, 1, objv, SLICE_USAGE);
 	return TCL_ERROR;
     }
-    if (Tcl_ConvertToType(interp, objv[1], &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, objv[1]) != TCL_OK) return TCL_ERROR;
     /*
      * Reading the slice list may turn the array object into a list or a
      * number when the list is, or holds, that object; keep a descriptor and
@@ -189,7 +189,7 @@ int NumArrayReshapeCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const 
 	return TCL_ERROR;
     }
     if (checkDimensionCount(interp, objc - 2)) return TCL_ERROR;
-    if (Tcl_ConvertToType(interp, objv[1], &NumArrayTclType) != TCL_OK) return TCL_ERROR;
+    if (convertOperand(interp, objv[1]) != TCL_OK) return TCL_ERROR;
     Tcl_Obj *obj = objv[1];
     if (Tcl_IsShared(obj)) obj = Tcl_DuplicateObj(obj);
     ObjRef hold(obj);
