@@ -33,9 +33,19 @@ struct CmdRow {
     const char *cmdname;	/* null: the command carries the subcommand's name */
 };
 
+/*
+ * Every command runs behind this guard, so that no C++ exception reaches
+ * Tcl: a shortage of a command's scratch memory, or anything else thrown,
+ * becomes the command's error.
+ */
+template <Tcl_ObjCmdProc *Proc>
+int guarded(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+    return ombrix::guardedCommand(interp, [&] { return Proc(clientData, interp, objc, objv); });
+}
+
 /* One row per subcommand (commands.h); the null row ends the table. */
-#define COMMAND_ROW(sub, proc, name) {sub, proc, name},
-#define ALIAS_ROW(sub, proc) {sub, proc, nullptr},
+#define COMMAND_ROW(sub, proc, name) {sub, guarded<proc>, name},
+#define ALIAS_ROW(sub, proc) {sub, guarded<proc>, nullptr},
 const CmdRow implementationMap[] = {
     OMBRIX_COMMANDS(COMMAND_ROW, ALIAS_ROW)
     {nullptr, nullptr, nullptr}

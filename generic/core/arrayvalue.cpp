@@ -6,6 +6,7 @@
  *	and the reference helpers of an array value's buffer.
  */
 
+#include "core/elemtypes.h"
 #include "core/ombrixInt.h"
 #include "core/numtext.h"
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <climits>
+#include <new>
 #include <vector>
 
 using namespace ombrix;
@@ -33,6 +35,7 @@ const char EMPTY_DIMENSION_LIST[] = "Empty dimension list";
 const char ZERO_DIMENSION[] = "Zero dimension";
 const char NEGATIVE_DIMENSION[] = "Negative dimension";
 const char TOO_DEEP[] = "too many nesting levels: at most 19 list levels";
+const char READER_OUT_OF_MEMORY[] = "not enough memory to read an array";
 
 /* At most this many list levels lead to a leaf. */
 const int MAX_NESTING = 19;
@@ -40,23 +43,26 @@ const int MAX_NESTING = 19;
 /* --- Writer ---------------------------------------------------------------- */
 
 /*
- * Appends the elements' texts to a DString, a few kilobytes at a time.  No
- * number text needs quoting in a list, so each goes in as it is, after a
- * space unless it opens a list.  Sublists go through the writer so that
- * what it holds comes first.
+ * The text being written, in one block from Tcl_Alloc that becomes the
+ * object's string.  No number text needs quoting in a list, so each goes in
+ * as it is, after a space unless it opens a list.  A Tcl string holds at
+ * most INT_MAX bytes: a longer text ends the process with Tcl's own message
+ * for a value that is too large, as Tcl's strings and lists do.
  */
-class ElementWriter {
+class TextWriter {
 public:
-    ElementWriter(Tcl_DString *ds, int type)
-	: ds_(ds), type_(type), used_(0),
-	  shortest_(type != NumArray_Int && shortestDoubles()) {}
-    ElementWriter(const ElementWriter &) = delete;
-    ElementWriter &operator=(const ElementWriter &) = delete;
-    ~ElementWriter() { flush(); }
+    TextWriter(int type, size_t room)
+	: type_(type), shortest_(type != NumArray_Int && shortestDoubles()) {
+	cap_ = room < MIN_ROOM ? MIN_ROOM : room;
+	text_ = Tcl_Alloc((unsigned int) cap_);
+    }
+    TextWriter(const TextWriter &) = delete;
+    TextWriter &operator=(const TextWriter &) = delete;
+    ~TextWriter() { if (text_) Tcl_Free(text_); }
 
     void append(const char *p) {
-	if (used_ > (int) sizeof chunk_ - 80) flush();
-	char *start = chunk_ + used_;
+	reserve(ELEMENT_ROOM);
+	char *start = text_ + len_;
 	char *text = start + 1;
 	char *end;
 	switch (type_) {
@@ -73,41 +79,63 @@ public:
 	    printf("Error: unknown data type %d", type_);
 	    return;
 	}
-	if (used_ > 0 || needsSpace()) {
+	if (needsSpace()) {
 	    *start = ' ';
-	    used_ += (int) (end - start);
+	    grown(end - start);
 	} else {
 	    std::memmove(start, text, end - text);
-	    used_ += (int) (end - text);
+	    grown(end - text);
 	}
     }
 
     void startSublist() {
-	flush();
-	Tcl_DStringStartSublist(ds_);
+	reserve(2);
+	if (needsSpace()) text_[len_++] = ' ';
+	text_[len_++] = '{';
+	grown(0);
     }
 
     void endSublist() {
-	flush();
-	Tcl_DStringEndSublist(ds_);
+	reserve(1);
+	text_[len_++] = '}';
+	grown(0);
+    }
+
+    /* Hands the text over as obj's string. */
+    void install(Tcl_Obj *obj) {
+	text_ = Tcl_Realloc(text_, (unsigned int) len_ + 1);
+	text_[len_] = '\0';
+	obj->bytes = text_;
+	obj->length = (int) len_;
+	text_ = nullptr;
     }
 
 private:
-    bool needsSpace() const {
-	const int len = Tcl_DStringLength(ds_);
-	return len > 0 && Tcl_DStringValue(ds_)[len - 1] != '{';
+    /* Room for one element's text and its space: two doubles, a sign, an i. */
+    static const size_t ELEMENT_ROOM = 2 * DOUBLE_TEXT_SPACE + 8;
+    static const size_t MIN_ROOM = 256;
+
+    bool needsSpace() const { return len_ > 0 && text_[len_ - 1] != '{'; }
+
+    void reserve(size_t n) {
+	if (len_ + n <= cap_) return;
+	/* Up to INT_MAX bytes of text and the room to write one element past it. */
+	const size_t most = (size_t) INT_MAX + ELEMENT_ROOM;
+	size_t cap = cap_ < most / 2 ? 2 * cap_ : most;
+	if (cap < len_ + n) cap = len_ + n;
+	text_ = Tcl_Realloc(text_, (unsigned int) cap);
+	cap_ = cap;
     }
 
-    void flush() {
-	if (used_ > 0) Tcl_DStringAppend(ds_, chunk_, used_);
-	used_ = 0;
+    void grown(long n) {
+	len_ += (size_t) n;
+	if (len_ > (size_t) INT_MAX) Tcl_Panic("max size for a Tcl value (%d bytes) exceeded", INT_MAX);
     }
 
-    Tcl_DString *ds_;
     int type_;
-    int used_;
     bool shortest_;
-    char chunk_[4096];
+    char *text_;
+    size_t len_ = 0, cap_;
 };
 
 /*
@@ -116,11 +144,10 @@ private:
  * of a row and closing it when its index wraps.  Axis 0 is the DString
  * itself.  No recursion: an array may have very many axes of length 1.
  */
-void writeElements(Tcl_DString *ds, const NumArrayInfo *info, const char *base) {
+void writeElements(TextWriter &writer, const NumArrayInfo *info, const char *base) {
     const int n = info->nDim;
     std::vector<int> index(n, 0);
     std::vector<const char *> addr(n, base);
-    ElementWriter writer(ds, info->type);
     for (;;) {
 	if (n >= 2 && index[n - 1] == 0) {
 	    writer.startSublist();
@@ -528,7 +555,9 @@ void installArray(Tcl_Obj *obj, NumArraySharedBuffer *buf, NumArrayInfo *info) {
 
 } // namespace
 
-extern "C" int SetNumArrayFromAny(Tcl_Interp *interp, Tcl_Obj *obj) {
+namespace {
+
+int readArray(Tcl_Interp *interp, Tcl_Obj *obj) {
     NumArrayInfo *info;
     NumArraySharedBuffer *buf;
     if (readPlainWords(interp, obj, &info, &buf)) {
@@ -559,6 +588,18 @@ extern "C" int SetNumArrayFromAny(Tcl_Interp *interp, Tcl_Obj *obj) {
     return TCL_OK;
 }
 
+} // namespace
+
+extern "C" int SetNumArrayFromAny(Tcl_Interp *interp, Tcl_Obj *obj) {
+    /* Tcl calls the reader: nothing thrown may reach it. */
+    try {
+	return readArray(interp, obj);
+    } catch (const std::bad_alloc &) {
+	setStatic(interp, READER_OUT_OF_MEMORY);
+	return TCL_ERROR;
+    }
+}
+
 extern "C" void UpdateStringOfNumArray(Tcl_Obj *obj) {
     const NumArrayInfo *info = objInfo(obj);
     bool empty = false;
@@ -569,26 +610,18 @@ extern "C" void UpdateStringOfNumArray(Tcl_Obj *obj) {
 	obj->length = 0;
 	return;
     }
-    Tcl_DString ds;
-    Tcl_DStringInit(&ds);
     /* Room for typical texts at once, so that the text is seldom moved. */
     const long long perElement[] = {12, 24, 50};
-    const long long room = elementCount(info) * perElement[info->type >= 0 && info->type < 3 ? info->type : 0];
-    Tcl_DStringSetLength(&ds, (int) (room < (1 << 28) ? room : 1 << 28));
-    Tcl_DStringSetLength(&ds, 0);
+    const long long room = elementCount(info) * perElement[isElemType(info->type) ? info->type : 0];
+    TextWriter writer(info->type, (size_t) (room < (1 << 28) ? room : 1 << 28));
     const char *base = static_cast<const char *>(objBuffer(obj)->data) + info->offset;
-    writeElements(&ds, info, base);
-    const int len = Tcl_DStringLength(&ds);
-    if (ds.string != ds.staticSpace) {
-	/* The DString's own block, from Tcl_Alloc, becomes the string: no copy. */
-	obj->bytes = Tcl_Realloc(ds.string, len + 1);
-	Tcl_DStringInit(&ds);
-    } else {
-	obj->bytes = static_cast<char *>(Tcl_Alloc(len + 1));
-	memcpy(obj->bytes, Tcl_DStringValue(&ds), len + 1);
-	Tcl_DStringFree(&ds);
+    try {
+	writeElements(writer, info, base);
+    } catch (const std::bad_alloc &) {
+	/* The index counters of very many axes: the writer cannot fail. */
+	Tcl_Panic("unable to alloc the index counters of %d axes", info->nDim);
     }
-    obj->length = len;
+    writer.install(obj);
 }
 
 extern "C" void DupNumArrayInternalRep(Tcl_Obj *src, Tcl_Obj *dup) {

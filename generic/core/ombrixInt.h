@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
 
 /*
  * All package memory goes through naAlloc/naFree.  They are Tcl's allocator;
@@ -293,12 +294,17 @@ inline void setWorkspaceError(Tcl_Interp *interp, size_t bytes) {
     Tcl_SetObjResult(interp, Tcl_NewStringObj(msg, -1));
 }
 
-/* Runs a command body, turning any C++ exception into a Tcl error. */
+/*
+ * Runs a command body, turning any C++ exception into a Tcl error.  The
+ * start-up installs every command behind it.
+ */
 template <class F> int guardedCommand(Tcl_Interp *interp, F &&body) {
     try {
 	return body();
     } catch (const OutOfMemory &e) {
 	setWorkspaceError(interp, e.bytes());
+    } catch (const std::bad_alloc &) {
+	Tcl_SetResult(interp, (char *) "not enough memory", TCL_STATIC);
     } catch (const std::exception &e) {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("internal error: %s", e.what()));
     } catch (...) {

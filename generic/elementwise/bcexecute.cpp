@@ -345,5 +345,5 @@ int bcexecute(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
 } // namespace
 
 int NumArrayBCExecuteCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-    return guardedCommand(interp, [&] { return bcexecute(interp, objc, objv); });
+    return bcexecute(interp, objc, objv);
 }

@@ -83,5 +83,5 @@ int linreg(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
 } // namespace
 
 int NumArrayLinRegCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-    return guardedCommand(interp, [&] { return linreg(interp, objc, objv); });
+    return linreg(interp, objc, objv);
 }

@@ -436,7 +436,7 @@ template <template <class> class F> int reductionCommand(Tcl_Interp *interp, int
 
 #define OMBRIX_REDUCTION_COMMAND(cmd, F) \
     int cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) { \
-	return guardedCommand(interp, [&] { return reductionCommand<F>(interp, objc, objv); }); \
+	return reductionCommand<F>(interp, objc, objv); \
     }
 
 OMBRIX_REDUCTION_COMMAND(NumArraySumCmd, Sum)

@@ -123,7 +123,7 @@ template <class Op> int unaryCommand(Tcl_Interp *interp, int objc, Tcl_Obj *cons
 /* Defines the command procedure of one operation. */
 #define OMBRIX_UNARY_COMMAND(cmd, Op) \
     int cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) { \
-	return ombrix::guardedCommand(interp, [&] { return ombrix::unary::unaryCommand<Op>(interp, objc, objv); }); \
+	return ombrix::unary::unaryCommand<Op>(interp, objc, objv); \
     }
 
 #endif /* OMBRIX_UNARYFRAME_H */

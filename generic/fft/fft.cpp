@@ -96,9 +96,9 @@ int NumArrayFFTSignCmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], int 
 } // namespace
 
 int NumArrayFFTCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-    return guardedCommand(interp, [&] { return NumArrayFFTSignCmd(interp, objc, objv, 1); });
+    return NumArrayFFTSignCmd(interp, objc, objv, 1);
 }
 
 int NumArrayIFFTCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-    return guardedCommand(interp, [&] { return NumArrayFFTSignCmd(interp, objc, objv, -1); });
+    return NumArrayFFTSignCmd(interp, objc, objv, -1);
 }

@@ -169,12 +169,10 @@ int NumArrayEigCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
 	Tcl_WrongNumArgs(interp, 1, objv, USAGE);
 	return TCL_ERROR;
     }
-    return guardedCommand(interp, [&]() -> int {
-	Tcl_Obj *parts[2];
-	if (doEig(interp, objv[1], &parts[0], &parts[1])) return TCL_ERROR;
-	Tcl_SetObjResult(interp, Tcl_NewListObj(2, parts));
-	return TCL_OK;
-    });
+    Tcl_Obj *parts[2];
+    if (doEig(interp, objv[1], &parts[0], &parts[1])) return TCL_ERROR;
+    Tcl_SetObjResult(interp, Tcl_NewListObj(2, parts));
+    return TCL_OK;
 }
 
 int NumArrayEigVCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
@@ -182,10 +180,8 @@ int NumArrayEigVCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
 	Tcl_WrongNumArgs(interp, 1, objv, USAGE);
 	return TCL_ERROR;
     }
-    return guardedCommand(interp, [&]() -> int {
-	Tcl_Obj *values;
-	if (doEig(interp, objv[1], &values, nullptr)) return TCL_ERROR;
-	Tcl_SetObjResult(interp, values);
-	return TCL_OK;
-    });
+    Tcl_Obj *values;
+    if (doEig(interp, objv[1], &values, nullptr)) return TCL_ERROR;
+    Tcl_SetObjResult(interp, values);
+    return TCL_OK;
 }

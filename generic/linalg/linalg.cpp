@@ -282,13 +282,11 @@ int NumArrayDotCmd(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj 
 	Tcl_WrongNumArgs(interp, 1, objv, DOT_USAGE);
 	return TCL_ERROR;
     }
-    return guardedCommand(interp, [&]() -> int {
-	if (convertBoth(interp, objv) != TCL_OK) return TCL_ERROR;
-	if (isScalar(objInfo(objv[1])) || isScalar(objInfo(objv[2]))) {
-	    return NumArrayTimesCmd(clientData, interp, objc, objv);
-	}
-	return matrixProduct(interp, objv[1], objv[2]);
-    });
+    if (convertBoth(interp, objv) != TCL_OK) return TCL_ERROR;
+    if (isScalar(objInfo(objv[1])) || isScalar(objInfo(objv[2]))) {
+	return NumArrayTimesCmd(clientData, interp, objc, objv);
+    }
+    return matrixProduct(interp, objv[1], objv[2]);
 }
 
 int NumArrayBackslashCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
@@ -296,17 +294,15 @@ int NumArrayBackslashCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *cons
 	Tcl_WrongNumArgs(interp, 1, objv, BACKSLASH_USAGE);
 	return TCL_ERROR;
     }
-    return guardedCommand(interp, [&]() -> int {
-	if (convertBoth(interp, objv) != TCL_OK) return TCL_ERROR;
-	const bool complex = objInfo(objv[1])->type == NumArray_Complex128 ||
-			     objInfo(objv[2])->type == NumArray_Complex128;
-	Tcl_Obj *result = nullptr;
-	int failed = complex ? solvezQRP(interp, objv[1], objv[2], &result)
-			     : solvedQRP(interp, objv[1], objv[2], &result);
-	if (failed) return TCL_ERROR;
-	Tcl_SetObjResult(interp, result);
-	return TCL_OK;
-    });
+    if (convertBoth(interp, objv) != TCL_OK) return TCL_ERROR;
+    const bool complex = objInfo(objv[1])->type == NumArray_Complex128 ||
+			 objInfo(objv[2])->type == NumArray_Complex128;
+    Tcl_Obj *result = nullptr;
+    int failed = complex ? solvezQRP(interp, objv[1], objv[2], &result)
+			 : solvedQRP(interp, objv[1], objv[2], &result);
+    if (failed) return TCL_ERROR;
+    Tcl_SetObjResult(interp, result);
+    return TCL_OK;
 }
 
 int NumArraySlashCmd(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {

@@ -247,14 +247,12 @@ int NumArrayQRecoCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const ob
 	Tcl_WrongNumArgs(interp, 1, objv, USAGE);
 	return TCL_ERROR;
     }
-    return guardedCommand(interp, [&]() -> int {
-	if (convertOperand(interp, objv[1]) != TCL_OK) return TCL_ERROR;
-	Tcl_Obj *parts[2];
-	int code = objInfo(objv[1])->type == NumArray_Complex128
-		       ? QRDecompositionColMajC(interp, objv[1], &parts[0], &parts[1])
-		       : QRDecompositionColMaj(interp, objv[1], &parts[0], &parts[1]);
-	if (code != TCL_OK) return TCL_ERROR;
-	Tcl_SetObjResult(interp, Tcl_NewListObj(2, parts));
-	return TCL_OK;
-    });
+    if (convertOperand(interp, objv[1]) != TCL_OK) return TCL_ERROR;
+    Tcl_Obj *parts[2];
+    int code = objInfo(objv[1])->type == NumArray_Complex128
+		   ? QRDecompositionColMajC(interp, objv[1], &parts[0], &parts[1])
+		   : QRDecompositionColMaj(interp, objv[1], &parts[0], &parts[1]);
+    if (code != TCL_OK) return TCL_ERROR;
+    Tcl_SetObjResult(interp, Tcl_NewListObj(2, parts));
+    return TCL_OK;
 }

@@ -70,28 +70,26 @@ int NumArraySchurCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const ob
 	Tcl_WrongNumArgs(interp, 1, objv, USAGE);
 	return TCL_ERROR;
     }
-    return guardedCommand(interp, [&]() -> int {
-	if (convertOperand(interp, objv[1]) != TCL_OK) return TCL_ERROR;
-	NumArrayInfo *info = objInfo(objv[1]);
-	Tcl_Obj *parts[2];
-	if (info->nDim == 1 && info->dims[0] == 1) {
-	    parts[0] = Tcl_NewDoubleObj(1.0);
-	    parts[1] = Tcl_DuplicateObj(objv[1]);
-	} else {
-	    if (info->nDim != 2 || info->dims[0] != info->dims[1]) {
-		Tcl_SetResult(interp, (char *) NOT_SQUARE, TCL_STATIC);
-		return TCL_ERROR;
-	    }
-	    if (!allFinite(info, objBuffer(objv[1]))) {
-		Tcl_SetResult(interp, (char *) NOT_FINITE, TCL_STATIC);
-		return TCL_ERROR;
-	    }
-	    if (doSchur(interp, objv[1], info->dims[0], info->type == NumArray_Complex128,
-			&parts[0], &parts[1])) {
-		return TCL_ERROR;
-	    }
+    if (convertOperand(interp, objv[1]) != TCL_OK) return TCL_ERROR;
+    NumArrayInfo *info = objInfo(objv[1]);
+    Tcl_Obj *parts[2];
+    if (info->nDim == 1 && info->dims[0] == 1) {
+	parts[0] = Tcl_NewDoubleObj(1.0);
+	parts[1] = Tcl_DuplicateObj(objv[1]);
+    } else {
+	if (info->nDim != 2 || info->dims[0] != info->dims[1]) {
+	    Tcl_SetResult(interp, (char *) NOT_SQUARE, TCL_STATIC);
+	    return TCL_ERROR;
 	}
-	Tcl_SetObjResult(interp, Tcl_NewListObj(2, parts));
-	return TCL_OK;
-    });
+	if (!allFinite(info, objBuffer(objv[1]))) {
+	    Tcl_SetResult(interp, (char *) NOT_FINITE, TCL_STATIC);
+	    return TCL_ERROR;
+	}
+	if (doSchur(interp, objv[1], info->dims[0], info->type == NumArray_Complex128,
+		    &parts[0], &parts[1])) {
+	    return TCL_ERROR;
+	}
+    }
+    Tcl_SetObjResult(interp, Tcl_NewListObj(2, parts));
+    return TCL_OK;
 }

@@ -116,12 +116,10 @@ int NumArraySVDCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
 	Tcl_WrongNumArgs(interp, 1, objv, USAGE);
 	return TCL_ERROR;
     }
-    return guardedCommand(interp, [&]() -> int {
-	Tcl_Obj *parts[3];
-	if (doSVD(interp, objv[1], &parts[0], &parts[1], &parts[2])) return TCL_ERROR;
-	Tcl_SetObjResult(interp, Tcl_NewListObj(3, parts));
-	return TCL_OK;
-    });
+    Tcl_Obj *parts[3];
+    if (doSVD(interp, objv[1], &parts[0], &parts[1], &parts[2])) return TCL_ERROR;
+    Tcl_SetObjResult(interp, Tcl_NewListObj(3, parts));
+    return TCL_OK;
 }
 
 int NumArraySVD1Cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
@@ -129,10 +127,8 @@ int NumArraySVD1Cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
 	Tcl_WrongNumArgs(interp, 1, objv, USAGE);
 	return TCL_ERROR;
     }
-    return guardedCommand(interp, [&]() -> int {
-	Tcl_Obj *s;
-	if (doSVD(interp, objv[1], &s, nullptr, nullptr)) return TCL_ERROR;
-	Tcl_SetObjResult(interp, s);
-	return TCL_OK;
-    });
+    Tcl_Obj *s;
+    if (doSVD(interp, objv[1], &s, nullptr, nullptr)) return TCL_ERROR;
+    Tcl_SetObjResult(interp, s);
+    return TCL_OK;
 }
