@@ -10,6 +10,7 @@
 #include "commands.h"
 
 #include <cstring>
+#include <mutex>
 
 /* Tcl types looked up at start-up for fast type tests; null when absent. */
 const Tcl_ObjType *tclListType = nullptr;
@@ -67,6 +68,28 @@ const Tcl_ObjType *lookUpBignumType() {
     return type != nullptr && std::strcmp(type->name, "bignum") == 0 ? type : nullptr;
 }
 
+/*
+ * The type pointers are the process's, shared by the interpreters of every
+ * thread: each is written once, by the first start-up (or client
+ * initialiser) to get there, and every later one waits for that write
+ * instead of repeating it while other threads read.
+ */
+std::once_flag arrayTypeOnce, tclTypesOnce;
+
+void publishArrayType(const Tcl_ObjType *type) {
+    std::call_once(arrayTypeOnce, [type] { OmbrixNumArrayObjType = type; });
+}
+
+void lookUpTclTypes() {
+    std::call_once(tclTypesOnce, [] {
+	tclListType = Tcl_GetObjType("list");
+	tclDoubleType = Tcl_GetObjType("double");
+	tclIntType = Tcl_GetObjType("int");
+	tclWideIntType = Tcl_GetObjType("wideInt");
+	ombrix::tclBignumType = lookUpBignumType();
+    });
+}
+
 } // namespace
 
 extern "C" int Ombrix_Init(Tcl_Interp *interp) {
@@ -75,7 +98,7 @@ extern "C" int Ombrix_Init(Tcl_Interp *interp) {
 
     Tcl_PkgProvideEx(interp, PACKAGE_NAME, PACKAGE_VERSION, nullptr);
 
-    OmbrixNumArrayObjType = &NumArrayTclType;
+    publishArrayType(&NumArrayTclType);
     Tcl_RegisterObjType(&NumArrayTclType);
 
     Tcl_Namespace *ns = Tcl_CreateNamespace(interp, NAMESPACE_NAME, nullptr, nullptr);
@@ -107,17 +130,15 @@ extern "C" int Ombrix_Init(Tcl_Interp *interp) {
     if (Complex_Init(interp) != 0) return TCL_ERROR;
     if (Vmparser_Init(interp) != 0) return TCL_ERROR;
 
-    tclListType = Tcl_GetObjType("list");
-    tclDoubleType = Tcl_GetObjType("double");
-    tclIntType = Tcl_GetObjType("int");
-    tclWideIntType = Tcl_GetObjType("wideInt");
-    ombrix::tclBignumType = lookUpBignumType();
+    lookUpTclTypes();
     return TCL_OK;
 }
 
 extern "C" const char *Ombrix_InitStubs(Tcl_Interp *, const char *, int) {
     /* Before any start-up in this process there is no stub table to ask. */
     if (tclStubsPtr == nullptr) return nullptr;
-    OmbrixNumArrayObjType = Tcl_GetObjType("NumArray");
-    return OmbrixNumArrayObjType ? PACKAGE_VERSION : nullptr;
+    const Tcl_ObjType *type = Tcl_GetObjType("NumArray");
+    if (type == nullptr) return nullptr;
+    publishArrayType(type);
+    return PACKAGE_VERSION;
 }

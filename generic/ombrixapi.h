@@ -146,7 +146,9 @@ OMBRIX_API int NumArray_UpcastCommonType(int a, int b);
  * owns: it hands it to an array value (NumArraySetInternalRep) or frees it
  * with DeleteNumArrayInfo.  A descriptor refers to no buffer; whoever
  * reads elements holds the descriptor and its buffer together.  dims may be
- * null (every length 0); a negative length counts as 0.
+ * null (every length 0); a negative length counts as 0.  nDim is at least 1,
+ * and the elements of the shape take at most 2147483647 bytes; any other
+ * request ends the process with a message naming it (Tcl_Panic).
  */
 OMBRIX_API NumArrayInfo *CreateNumArrayInfo(int nDim, const int *dims, int type);
 OMBRIX_API NumArrayInfo *CreateNumArrayInfoColMaj(int nDim, const int *dims, int type);
@@ -174,7 +176,8 @@ OMBRIX_API int NumArrayIsShared(NumArraySharedBuffer *sharedbuf);
  * descriptor from then on.  The NumArrayNew... constructors return a new
  * object, never null, with reference count 0 and no string, holding its
  * own descriptor and a new buffer (count 1) whose elements the caller
- * fills.  NumArrayCompatibleDimensions gives 1 when the dimension lists
+ * fills; a shape of more than 2147483647 bytes ends the process, as for the
+ * descriptors.  NumArrayCompatibleDimensions gives 1 when the dimension lists
  * agree once lengths of 1 are removed, else 0.
  */
 OMBRIX_API void NumArraySetInternalRep(Tcl_Obj *obj, NumArraySharedBuffer *sharedbuf, NumArrayInfo *info);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -383,4 +384,51 @@ TEST_F(OmbrixTest, CommandsRefuseUnknownTypeCodes) {
     for (int k = 0; k < n; k++) EXPECT_TRUE(covered.count(Tcl_GetString(items[k]))) << Tcl_GetString(items[k]);
     Tcl_UnsetVar(interp, "bad", 0);
     Tcl_UnsetVar(interp, "v", 0);
+}
+
+// The constructors do not report failure: a size that a descriptor's 32-bit
+// sizes or Tcl's allocator cannot hold ends the process with a message that
+// names it, never with a block smaller than the shape.
+TEST(OmbrixDeathTest, ConstructorsRefuseSizesTheyCannotHold) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+        const char *message;
+    } cases[] = {
+        {"vector of 2^29 doubles", [] { NumArrayNewVector(NumArray_Float64, 1 << 29); },
+         "array of 4294967296 bytes: its size in bytes exceeds 2147483647"},
+        {"65536 x 16384 ints", [] { NumArrayNewMatrix(NumArray_Int, 65536, 16384); },
+         "array of 4294967296 bytes: its size in bytes exceeds 2147483647"},
+        {"column-major 65536 x 65536 complex", [] { NumArrayNewMatrixColMaj(NumArray_Complex128, 65536, 65536); },
+         "array of 68719476736 bytes: its size in bytes exceeds 2147483647"},
+        {"2^29 dimensions", [] { CreateNumArrayInfo(1 << 29, nullptr, NumArray_Int); },
+         "unable to alloc 42949673[0-9][0-9] bytes"},
+        {"no dimension", [] { CreateNumArrayInfo(0, nullptr, NumArray_Int); },
+         "array descriptor of 0 dimensions: at least 1 is needed"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_DEATH(
+            {
+                Tcl_FindExecutable(nullptr);
+                Tcl_Interp *i = Tcl_CreateInterp();
+                if (Tcl_Eval(i, (std::string("load ") + OMBRIX_LIBRARY + " Ombrix").c_str()) != TCL_OK) std::abort();
+                c.make();
+            },
+            c.message)
+            << c.what;
+    }
+    // The largest legal ones are made.
+    Tcl_FindExecutable(nullptr);
+    Tcl_Interp *i = Tcl_CreateInterp();
+    ASSERT_EQ(Tcl_Eval(i, (std::string("load ") + OMBRIX_LIBRARY + " Ombrix").c_str()), TCL_OK);
+    int dims[3] = {0, 65536, 65536};
+    NumArrayInfo *empty = CreateNumArrayInfo(3, dims, NumArray_Complex128);
+    EXPECT_EQ(empty->bufsize, 1);
+    DeleteNumArrayInfo(empty);
+    int big[2] = {16384, 16383};
+    NumArrayInfo *legal = CreateNumArrayInfo(2, big, NumArray_Float64);
+    EXPECT_EQ(legal->bufsize, 16384 * 16383 * 8);
+    DeleteNumArrayInfo(legal);
+    Tcl_DeleteInterp(i);
 }

@@ -58,19 +58,39 @@ inline bool hasInlineArrays(const NumArrayInfo *info) {
     return info->dims == reinterpret_cast<const int *>(info + 1);
 }
 
+/*
+ * The constructors do not fail: a descriptor that cannot be made (no
+ * dimension at all, or elements of more bytes than its 32-bit sizes hold)
+ * ends the process with a message naming the request, as a failed
+ * allocation does, never with a descriptor of a smaller size than its shape.
+ * Commands check sizes before they build one.
+ */
 NumArrayInfo *newInfoRecord(int nDim, const int *dims, int type, int canonical, int s) {
+    if (nDim < 1) Tcl_Panic("array descriptor of %d dimensions: at least 1 is needed", nDim);
     NumArrayInfo *info = allocInfo(nDim);
     info->type = type;
     info->nDim = nDim;
     info->canonical = canonical;
     info->offset = 0;
-    unsigned int bufsize = s;	/* unsigned: wraps instead of overflowing */
+    /* Exact up to 2^53, far past the limit; a length of 0 leaves no bytes. */
+    double bytes = s;
+    bool empty = false;
     for (int k = 0; k < nDim; k++) {
 	int d = dims ? (dims[k] < 0 ? 0 : dims[k]) : 0;
 	info->dims[k] = d;
-	bufsize *= (unsigned int) d;
+	if (d == 0) empty = true;
+	else bytes *= d;
     }
-    info->bufsize = bufsize == 0 ? 1 : (int) bufsize;
+    if (empty) {
+	info->bufsize = 1;
+    } else if (bytes > INT_MAX) {
+	/* Tcl_Panic passes its arguments on as words: no double among them. */
+	char size[400];
+	std::snprintf(size, sizeof size, "%.0f", bytes);
+	Tcl_Panic("array of %s bytes: its size in bytes exceeds 2147483647", size);
+    } else {
+	info->bufsize = (int) bytes;
+    }
     return info;
 }
 

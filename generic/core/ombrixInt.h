@@ -24,24 +24,37 @@
  * sanitizer builds switch to the C allocator so that every block is seen on
  * its own instead of being carved from Tcl's pools.
  */
+/*
+ * Tcl's allocator takes 32-bit sizes: a larger request is never cut short
+ * but ends the process like a failed allocation (or fails, for an attempt),
+ * with either allocator.
+ */
 #ifdef OMBRIX_SYSTEM_MALLOC
 inline void *naAlloc(size_t n) {
-    void *p = std::malloc(n ? n : 1);
-    if (!p) Tcl_Panic("unable to alloc %lu bytes", (unsigned long) n);
+    void *p = n > UINT_MAX ? nullptr : std::malloc(n ? n : 1);
+    if (!p) Tcl_Panic("unable to alloc %zu bytes", n);
     return p;
 }
 inline void *naRealloc(void *p, size_t n) {
-    void *q = std::realloc(p, n ? n : 1);
-    if (!q) Tcl_Panic("unable to realloc %lu bytes", (unsigned long) n);
+    void *q = n > UINT_MAX ? nullptr : std::realloc(p, n ? n : 1);
+    if (!q) Tcl_Panic("unable to realloc %zu bytes", n);
     return q;
 }
 inline void naFree(void *p) { std::free(p); }
-inline void *naAttemptAlloc(size_t n) { return std::malloc(n ? n : 1); }
+inline void *naAttemptAlloc(size_t n) { return n > UINT_MAX ? nullptr : std::malloc(n ? n : 1); }
 #else
-inline void *naAlloc(size_t n) { return Tcl_Alloc((unsigned int) n); }
-inline void *naRealloc(void *p, size_t n) { return Tcl_Realloc((char *) p, (unsigned int) n); }
+inline void *naAlloc(size_t n) {
+    if (n > UINT_MAX) Tcl_Panic("unable to alloc %zu bytes", n);
+    return Tcl_Alloc((unsigned int) n);
+}
+inline void *naRealloc(void *p, size_t n) {
+    if (n > UINT_MAX) Tcl_Panic("unable to realloc %zu bytes", n);
+    return Tcl_Realloc((char *) p, (unsigned int) n);
+}
 inline void naFree(void *p) { Tcl_Free((char *) p); }
-inline void *naAttemptAlloc(size_t n) { return Tcl_AttemptAlloc((unsigned int) n); }
+inline void *naAttemptAlloc(size_t n) {
+    return n > UINT_MAX ? nullptr : Tcl_AttemptAlloc((unsigned int) n);
+}
 #endif
 
 template <class T> inline T *naAllocArray(size_t n) {
