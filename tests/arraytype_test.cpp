@@ -303,7 +303,7 @@ TEST_F(OmbrixTest, ReaderOnFreshUnreferencedObject) {
 }
 
 TEST_F(OmbrixTest, InitStubsIgnoresItsArguments) {
-    EXPECT_STREQ(Ombrix_InitStubs(nullptr, "99", 1), "0.1.7");
+    EXPECT_STREQ(Ombrix_InitStubs(nullptr, "99", 1), OMBRIX_VERSION);
     EXPECT_EQ(OmbrixNumArrayObjType, Tcl_GetObjType("NumArray"));
     EXPECT_EQ(OmbrixNumArrayObjType, &NumArrayTclType);
 }

@@ -22,8 +22,9 @@ int main() {
         return 1;
     }
     const char *late = Ombrix_InitStubs(interp, "0.1", 0);
-    if (late == nullptr || std::strcmp(late, "0.1.7") != 0) {
-        std::printf("FAIL: Ombrix_InitStubs after loading gave %s\n", late ? late : "null");
+    if (late == nullptr || std::strcmp(late, OMBRIX_VERSION) != 0) {
+        std::printf("FAIL: Ombrix_InitStubs after loading gave %s, not %s\n", late ? late : "null",
+                    OMBRIX_VERSION);
         failures++;
     }
     Tcl_DeleteInterp(interp);

@@ -20,7 +20,7 @@ protected:
         if (Tcl_Eval(interp, script.c_str()) != TCL_OK) {
             FAIL() << "load failed: " << Tcl_GetStringResult(interp);
         }
-        ASSERT_STREQ(Ombrix_InitStubs(interp, "0.1", 0), "0.1.7");
+        ASSERT_STREQ(Ombrix_InitStubs(interp, "0.1", 0), OMBRIX_VERSION);
     }
 
     // Evaluates a script and returns its result; a script error fails the test.
