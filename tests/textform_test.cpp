@@ -140,6 +140,37 @@ protected:
         static const Sample s;
         return s;
     }
+
+    // The reader gives each text Tcl's own value, bit for bit, read as the
+    // words of a vector and as the braced rows of a matrix.
+    static void expectTclsValues(const std::vector<std::string> &texts) {
+        std::string flat, rows;
+        for (size_t i = 0; i < texts.size(); i++) {
+            flat += (i ? " " : "") + texts[i];
+            rows += (i ? " {" : "{") + texts[i] + "}";
+        }
+        std::vector<double> want(texts.size());
+        for (size_t i = 0; i < texts.size(); i++) {
+            Tcl_Obj *w = Tcl_NewStringObj(texts[i].c_str(), -1);
+            Tcl_IncrRefCount(w);
+            ASSERT_EQ(Tcl_GetDoubleFromObj(interp, w, &want[i]), TCL_OK) << texts[i];
+            Tcl_DecrRefCount(w);
+        }
+        for (const std::string *text : {&flat, &rows}) {
+            Tcl_Obj *obj = Tcl_NewStringObj(text->c_str(), -1);
+            Tcl_IncrRefCount(obj);
+            ASSERT_EQ(Tcl_ConvertToType(interp, obj, &NumArrayTclType), TCL_OK) << result();
+            const double *got = elementsOf<double>(obj, NumArray_Float64, (long long) texts.size());
+            long failures = 0;
+            for (size_t i = 0; i < texts.size() && failures < 20; i++) {
+                if (!sameBits(got[i], want[i])) {
+                    ADD_FAILURE() << texts[i] << std::hexfloat << ": read " << got[i] << ", Tcl " << want[i];
+                    failures++;
+                }
+            }
+            Tcl_DecrRefCount(obj);
+        }
+    }
 };
 
 } // namespace
@@ -257,29 +288,7 @@ TEST_F(TextForm, ReaderGivesTclsValuesOnTextsNearMidpoints) {
                           "1.79769313486231580793728971405301e308", "8.98846567431157953864652595394512e307"}) {
         texts.push_back(t);
     }
-    std::string flat, rows;
-    for (size_t i = 0; i < texts.size(); i++) {
-        flat += (i ? " " : "") + texts[i];
-        rows += (i ? " {" : "{") + texts[i] + "}";
-    }
-    std::vector<double> want(texts.size());
-    for (size_t i = 0; i < texts.size(); i++) {
-        Tcl_Obj *w = Tcl_NewStringObj(texts[i].c_str(), -1);
-        Tcl_IncrRefCount(w);
-        ASSERT_EQ(Tcl_GetDoubleFromObj(interp, w, &want[i]), TCL_OK) << texts[i];
-        Tcl_DecrRefCount(w);
-    }
-    for (const std::string *text : {&flat, &rows}) {
-        Tcl_Obj *obj = Tcl_NewStringObj(text->c_str(), -1);
-        Tcl_IncrRefCount(obj);
-        ASSERT_EQ(Tcl_ConvertToType(interp, obj, &NumArrayTclType), TCL_OK) << result();
-        const double *got = elementsOf<double>(obj, NumArray_Float64, (long long) texts.size());
-        for (size_t i = 0; i < texts.size(); i++) {
-            EXPECT_TRUE(sameBits(got[i], want[i])) << texts[i] << std::hexfloat << ": read " << got[i]
-                                                   << ", Tcl " << want[i];
-        }
-        Tcl_DecrRefCount(obj);
-    }
+    expectTclsValues(texts);
 }
 
 // Beside every power of two the gap below is half the gap above, and Tcl's
@@ -313,32 +322,7 @@ TEST_F(TextForm, ReaderGivesTclsValuesBesideEveryPowerOfTwo) {
             }
         }
     }
-    std::string flat, rows;
-    for (size_t i = 0; i < texts.size(); i++) {
-        flat += (i ? " " : "") + texts[i];
-        rows += (i ? " {" : "{") + texts[i] + "}";
-    }
-    std::vector<double> want(texts.size());
-    for (size_t i = 0; i < texts.size(); i++) {
-        Tcl_Obj *w = Tcl_NewStringObj(texts[i].c_str(), -1);
-        Tcl_IncrRefCount(w);
-        ASSERT_EQ(Tcl_GetDoubleFromObj(interp, w, &want[i]), TCL_OK) << texts[i];
-        Tcl_DecrRefCount(w);
-    }
-    for (const std::string *text : {&flat, &rows}) {
-        Tcl_Obj *obj = Tcl_NewStringObj(text->c_str(), -1);
-        Tcl_IncrRefCount(obj);
-        ASSERT_EQ(Tcl_ConvertToType(interp, obj, &NumArrayTclType), TCL_OK) << result();
-        const double *got = elementsOf<double>(obj, NumArray_Float64, (long long) texts.size());
-        long failures = 0;
-        for (size_t i = 0; i < texts.size() && failures < 20; i++) {
-            if (!sameBits(got[i], want[i])) {
-                ADD_FAILURE() << texts[i] << std::hexfloat << ": read " << got[i] << ", Tcl " << want[i];
-                failures++;
-            }
-        }
-        Tcl_DecrRefCount(obj);
-    }
+    expectTclsValues(texts);
     // One element alone, as a command reads a scalar word.
     for (const char *t : {"1.088903574147003e+40", "-1.088903574147003e+40", "1.780059086805761e-307"}) {
         Tcl_Obj *w = Tcl_NewStringObj(t, -1), *a = Tcl_NewStringObj(t, -1);
