@@ -9,6 +9,7 @@
 #include "core/ombrixInt.h"
 #include "core/numtext.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,7 +44,7 @@ bool isImaginaryUnit(char c) { return c == 'i' || c == 'I'; }
  */
 double readPart(const char *s, char **end) {
     const double d = strtod(s, end);
-    if (d == d || tclDoubleType == nullptr || std::memchr(s, '(', *end - s) == nullptr) return d;
+    if (!std::isnan(d) || tclDoubleType == nullptr || std::memchr(s, '(', *end - s) == nullptr) return d;
     Tcl_Obj *part = Tcl_NewStringObj(s, (int) (*end - s));
     Tcl_IncrRefCount(part);
     double tcl = d;

@@ -135,9 +135,9 @@ bool tclReadsBackAs(const char *s, const char *end, double x) {
  * well as a correctly rounding reader: Tcl misreads texts that lie above
  * it by less than half a unit (see decimalReal), and its shortest text and
  * the nearest ones of 17 and 18 digits may lie there.  Of each length from
- * the shortest on, the nearest text is tried and then, the text cut towards
- * zero, which lies at or below x; 18 digits always suffice (every such
- * double of the range is tested).
+ * the shortest on, the nearest text is tried, then the text cut towards
+ * zero, which lies at or below x; 18 digits suffice for every such double
+ * (the tests write each one).
  */
 const int MAX_BELOW_POWER_DIGITS = 18;
 
