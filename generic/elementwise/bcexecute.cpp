@@ -21,6 +21,7 @@
 #include "commands.h"
 #include "core/isa.h"
 #include "core/ombrixInt.h"
+#include "elementwise/nanorder.h"
 
 #include <cmath>
 #include <cstddef>
@@ -66,22 +67,38 @@ struct OperandIterators {
     OperandIterators &operator=(const OperandIterators &) = delete;
 };
 
+/*
+ * Sums and products take the first source's NaN when both are NaN; with the
+ * order fixed (nanorder.h) every copy, the block and the element-wise run
+ * give the same NaN.  Elsewhere the plain operators.
+ */
+#ifdef OMBRIX_NAN_ORDER
+#define BC_ADD(NS, x, y) ombrix::nanorder::NS::add(x, y)
+#define BC_MUL(NS, x, y) ombrix::nanorder::NS::mul(x, y)
+#else
+#define BC_ADD(NS, x, y) ((x) + (y))
+#define BC_MUL(NS, x, y) ((x) * (y))
+#endif
+
 inline double execute1(int op, double a, double b) {
     switch (op) {
-    case OP_ADD: return a + b;
+    case OP_ADD: return BC_ADD(baseline, a, b);
     case OP_SUB: return a - b;
-    case OP_MUL: return a * b;
+    case OP_MUL: return BC_MUL(baseline, a, b);
     case OP_DIV: return a / b;
     case OP_NEG: return -a;
     default: return std::pow(a, b);
     }
 }
 
-/* r = x op y for the opcode OP, a constant: lanes of vectors or doubles. */
-#define BC_APPLY(OP, r, x, y)						\
-    if constexpr (OP == OP_ADD) r = (x) + (y);				\
+/*
+ * r = x op y for the opcode OP, a constant: lanes of vectors or doubles,
+ * sums and products in the copy NS of nanorder.h.
+ */
+#define BC_APPLY(NS, OP, r, x, y)					\
+    if constexpr (OP == OP_ADD) r = BC_ADD(NS, x, y);			\
     else if constexpr (OP == OP_SUB) r = (x) - (y);			\
-    else if constexpr (OP == OP_MUL) r = (x) * (y);			\
+    else if constexpr (OP == OP_MUL) r = BC_MUL(NS, x, y);		\
     else if constexpr (OP == OP_DIV) r = (x) / (y);			\
     else r = -(x);
 
@@ -96,7 +113,7 @@ typedef void (*RunBlockFn)(const Instruction *code, int nCode, double *const *r,
  * fours, AVX-512 eights.  A lane is one IEEE operation whatever the
  * width, so every copy gives the same bits.
  */
-#define OMBRIX_BLOCK_KERNELS(SUFFIX, TARGET, LANES)					\
+#define OMBRIX_BLOCK_KERNELS(SUFFIX, TARGET, LANES, NS)				\
     template <int OP> TARGET void blockLoop##SUFFIX(double *d, const double *a, const double *b, int m) { \
 	typedef double Vec __attribute__((vector_size(8 * LANES)));		\
 	int j = 0;								\
@@ -106,13 +123,13 @@ typedef void (*RunBlockFn)(const Instruction *code, int nCode, double *const *r,
 	    std::memcpy(&a1, a + j + LANES, sizeof(Vec));			\
 	    std::memcpy(&b0, b + j, sizeof(Vec));				\
 	    std::memcpy(&b1, b + j + LANES, sizeof(Vec));			\
-	    BC_APPLY(OP, r0, a0, b0)						\
-	    BC_APPLY(OP, r1, a1, b1)						\
+	    BC_APPLY(NS, OP, r0, a0, b0)					\
+	    BC_APPLY(NS, OP, r1, a1, b1)					\
 	    std::memcpy(d + j, &r0, sizeof(Vec));				\
 	    std::memcpy(d + j + LANES, &r1, sizeof(Vec));			\
 	}									\
 	for (; j < m; j++) {							\
-	    BC_APPLY(OP, d[j], a[j], b[j])					\
+	    BC_APPLY(NS, OP, d[j], a[j], b[j])				\
 	}									\
     }										\
     TARGET void runBlock##SUFFIX(const Instruction *code, int nCode, double *const *r, int m) { \
@@ -131,10 +148,10 @@ typedef void (*RunBlockFn)(const Instruction *code, int nCode, double *const *r,
 	}									\
     }
 
-OMBRIX_BLOCK_KERNELS(Baseline, , 2)
+OMBRIX_BLOCK_KERNELS(Baseline, , 2, baseline)
 #ifdef OMBRIX_ISA_X86
-OMBRIX_BLOCK_KERNELS(Avx2, OMBRIX_TARGET_AVX2, 4)
-OMBRIX_BLOCK_KERNELS(Avx512, OMBRIX_TARGET_AVX512, 8)
+OMBRIX_BLOCK_KERNELS(Avx2, OMBRIX_TARGET_AVX2, 4, avx2)
+OMBRIX_BLOCK_KERNELS(Avx512, OMBRIX_TARGET_AVX512, 8, avx512)
 #endif
 
 RunBlockFn runBlockFor(Isa isa) {

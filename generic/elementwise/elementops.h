@@ -50,6 +50,16 @@ inline constexpr char INTEGER_DIVISION_BY_ZERO[] = "Integer division by zero";
 enum class Divisor { None, Left, Right };
 
 /*
+ * The formula of an operation as the rows of nanorder.h compute it, with
+ * the left operand's NaN first wherever a sum or product meets two: l + r,
+ * l * r (complexProduct for complex numbers), complexQuotient(l, r) or
+ * complexQuotient(r, l).  None for the operations whose instructions keep
+ * the order by themselves (differences, quotients of reals) or that meet
+ * no NaN (ints, comparisons).
+ */
+enum class NanPin { None, Sum, Product, Quotient, LeftQuotient };
+
+/*
  * The element types an operation takes, on either side: all three, int and
  * double, or int only.  The pairs outside are undefined for the operator.
  */
@@ -70,6 +80,7 @@ struct Arithmetic {
     static constexpr Domain domain = Domain::All;
     static constexpr bool vectorisable = true;
     static constexpr Divisor divisor = Divisor::None;
+    static constexpr NanPin pin = NanPin::None;
     template <class L, class R> using Work = CommonElem<L, R>;
     template <class W> using Result = W;
 };
@@ -79,6 +90,7 @@ struct Predicate {
     static constexpr Domain domain = Domain::All;
     static constexpr bool vectorisable = true;
     static constexpr Divisor divisor = Divisor::None;
+    static constexpr NanPin pin = NanPin::None;
     template <class L, class R> using Work = CommonElem<L, R>;
     template <class W> using Result = NaWideInt;
 };
@@ -91,6 +103,7 @@ constexpr bool vectorises = Op::vectorisable
 /* --- Arithmetic ---------------------------------------------------------- */
 
 struct Plus : Arithmetic {
+    static constexpr NanPin pin = NanPin::Sum;
     static NaWideInt apply(NaWideInt l, NaWideInt r) { return wrapAdd(l, r); }
     static double apply(double l, double r) { return l + r; }
     static NumArray_Complex apply(NumArray_Complex l, NumArray_Complex r) {
@@ -107,6 +120,7 @@ struct Minus : Arithmetic {
 };
 
 struct Times : Arithmetic {
+    static constexpr NanPin pin = NanPin::Product;
     static NaWideInt apply(NaWideInt l, NaWideInt r) { return wrapMul(l, r); }
     static double apply(double l, double r) { return l * r; }
     static NumArray_Complex apply(NumArray_Complex l, NumArray_Complex r) {
@@ -117,6 +131,7 @@ struct Times : Arithmetic {
 /* Left divided by right. */
 struct Rdivide : Arithmetic {
     static constexpr Divisor divisor = Divisor::Right;
+    static constexpr NanPin pin = NanPin::Quotient;
     static NaWideInt apply(NaWideInt l, NaWideInt r) { return intQuotient(l, r); }
     static double apply(double l, double r) { return l / r; }
     static NumArray_Complex apply(NumArray_Complex l, NumArray_Complex r) {
@@ -127,6 +142,7 @@ struct Rdivide : Arithmetic {
 /* Right divided by left. */
 struct Ldivide : Arithmetic {
     static constexpr Divisor divisor = Divisor::Left;
+    static constexpr NanPin pin = NanPin::LeftQuotient;
     static NaWideInt apply(NaWideInt l, NaWideInt r) { return intQuotient(r, l); }
     static double apply(double l, double r) { return r / l; }
     static NumArray_Complex apply(NumArray_Complex l, NumArray_Complex r) {
@@ -146,6 +162,7 @@ struct Pow {
     static constexpr Domain domain = Domain::All;
     static constexpr bool vectorisable = false;
     static constexpr Divisor divisor = Divisor::None;
+    static constexpr NanPin pin = NanPin::None;
     template <class L, class R>
     using Work = std::conditional_t<std::is_same<CommonElem<L, R>, NaWideInt>::value,
 				    double, CommonElem<L, R>>;

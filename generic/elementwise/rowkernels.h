@@ -10,7 +10,10 @@
  *
  *	No copy enables FMA, and every product of the element operations sits
  *	behind an association barrier, so that all copies round every product
- *	on its own and give the same bits.
+ *	on its own and give the same bits.  Sums and products that may meet
+ *	two NaN operands (ordersNaN) run the rows of nanorder.h instead, which
+ *	fix the order of the operands, so that the NaN of the result is the
+ *	same in every copy and at every length too.
  */
 
 #ifndef OMBRIX_ROWKERNELS_H
@@ -18,6 +21,7 @@
 
 #include "core/ombrixInt.h"
 #include "elementwise/elementops.h"
+#include "elementwise/nanorder.h"
 #include "core/isa.h"
 
 #include <cstddef>
@@ -117,6 +121,15 @@ OMBRIX_DENSE_KERNELS(Avx512, OMBRIX_TARGET_AVX512 OMBRIX_VECTORIZE)
 template <class Op, class W, class Res, class L, class R>
 inline void rowBoth(Res *__restrict out, const L *__restrict lp, int ls,
 		    const R *__restrict rp, int rs, int n) {
+#ifdef OMBRIX_NAN_ORDER
+    if constexpr (ordersNaN<Op, W, L, R>) {
+	using namespace nanorder;
+	if (ls == 1 && rs == 1) return orderedRow<Op>(out, Row<L, 1>{lp}, Row<R, 1>{rp}, n);
+	if (ls == 1 && rs == -1) return orderedRow<Op>(out, Row<L, 1>{lp}, Row<R, -1>{rp}, n);
+	if (ls == -1 && rs == 1) return orderedRow<Op>(out, Row<L, -1>{lp}, Row<R, 1>{rp}, n);
+	return orderedPlainRow<Op>(out, Strided<L>{lp, ls}, Strided<R>{rp, rs}, n);
+    }
+#endif
     if constexpr (vectorises<Op, W>) {
 	if (ls == 1 && rs == 1) {
 	    OMBRIX_DISPATCH(denseBoth, OMBRIX_TYPES(Op, W, Res, L, R, 1, 1), (out, lp, rp, n))
@@ -135,6 +148,14 @@ inline void rowBoth(Res *__restrict out, const L *__restrict lp, int ls,
 
 template <class Op, class W, class Res, class R>
 inline void rowScalarLeft(Res *__restrict out, W lv, const R *__restrict rp, int rs, int n) {
+#ifdef OMBRIX_NAN_ORDER
+    if constexpr (ordersNaN<Op, W, W, R>) {
+	using namespace nanorder;
+	if (rs == 1) return orderedRow<Op>(out, Splat<W>{lv}, Row<R, 1>{rp}, n);
+	if (rs == -1) return orderedRow<Op>(out, Splat<W>{lv}, Row<R, -1>{rp}, n);
+	return orderedPlainRow<Op>(out, Splat<W>{lv}, Strided<R>{rp, rs}, n);
+    }
+#endif
     if constexpr (vectorises<Op, W>) {
 	if (rs == 1) {
 	    OMBRIX_DISPATCH(denseLeft, OMBRIX_TYPES(Op, W, Res, R, 1), (out, lv, rp, n))
@@ -148,6 +169,14 @@ inline void rowScalarLeft(Res *__restrict out, W lv, const R *__restrict rp, int
 
 template <class Op, class W, class Res, class L>
 inline void rowScalarRight(Res *__restrict out, const L *__restrict lp, int ls, W rv, int n) {
+#ifdef OMBRIX_NAN_ORDER
+    if constexpr (ordersNaN<Op, W, L, W>) {
+	using namespace nanorder;
+	if (ls == 1) return orderedRow<Op>(out, Row<L, 1>{lp}, Splat<W>{rv}, n);
+	if (ls == -1) return orderedRow<Op>(out, Row<L, -1>{lp}, Splat<W>{rv}, n);
+	return orderedPlainRow<Op>(out, Strided<L>{lp, ls}, Splat<W>{rv}, n);
+    }
+#endif
     if constexpr (vectorises<Op, W>) {
 	if (ls == 1) {
 	    OMBRIX_DISPATCH(denseRight, OMBRIX_TYPES(Op, W, Res, L, 1), (out, lp, rv, n))
@@ -162,6 +191,13 @@ inline void rowScalarRight(Res *__restrict out, const L *__restrict lp, int ls, 
 /* In place: t = t op v, elementwise. */
 template <class Op, class T, class V>
 inline void rowUpdate(T *__restrict tp, int ts, const V *__restrict vp, int vs, int n) {
+#ifdef OMBRIX_NAN_ORDER
+    if constexpr (ordersNaN<Op, T, T, V>) {
+	using namespace nanorder;
+	if (ts == 1 && vs == 1) return orderedRowInPlace<Op>(tp, Row<V, 1>{vp}, n);
+	return orderedPlainRowInPlace<Op>(tp, ts, Strided<V>{vp, vs}, n);
+    }
+#endif
     if constexpr (vectorises<Op, T>) {
 	if (ts == 1 && vs == 1) {
 	    OMBRIX_DISPATCH(denseUpdate, OMBRIX_TYPES(Op, T, V), (tp, vp, n))
@@ -176,6 +212,13 @@ inline void rowUpdate(T *__restrict tp, int ts, const V *__restrict vp, int vs, 
 /* In place: t = t op v with one value for the whole row. */
 template <class Op, class T>
 inline void rowFill(T *__restrict tp, int ts, T v, int n) {
+#ifdef OMBRIX_NAN_ORDER
+    if constexpr (ordersNaN<Op, T, T, T>) {
+	using namespace nanorder;
+	if (ts == 1) return orderedRowInPlace<Op>(tp, Splat<T>{v}, n);
+	return orderedPlainRowInPlace<Op>(tp, ts, Splat<T>{v}, n);
+    }
+#endif
     if constexpr (vectorises<Op, T>) {
 	if (ts == 1) {
 	    OMBRIX_DISPATCH(denseFill, OMBRIX_TYPES(Op, T), (tp, v, n))
