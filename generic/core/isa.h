@@ -18,7 +18,10 @@
  *	an FMA target even under -ffp-contract=off.  AVX-512F carries fused
  *	instructions of its own, so products that the vectoriser could fuse
  *	are written with OMBRIX_ROUNDED_PRODUCT.  So every copy gives the
- *	baseline's bits.
+ *	baseline's bits, save the sign and payload of a NaN where two NaNs
+ *	meet: x86 returns the first source's, and the compiler orders the
+ *	sources of a sum or product as it likes.  The element rows pin that
+ *	order (elementwise/nanorder.h); the other kernels do not.
  *
  *	The environment variable OMBRIX_ISA (baseline, avx2 or avx512), read
  *	once, makes the kernels use a lower set than the processor's best, so
