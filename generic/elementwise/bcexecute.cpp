@@ -108,10 +108,9 @@ typedef void (*RunBlockFn)(const Instruction *code, int nCode, double *const *r,
 /*
  * One instruction over a block.  The destination is either one of the
  * sources or lies apart from both, so the two vectors of a step are read
- * before they are written.  Each instruction set of isa.h has its copy,
- * with vectors of its width: SSE2 pairs (native on every x86-64), AVX2
- * fours, AVX-512 eights.  A lane is one IEEE operation whatever the
- * width, so every copy gives the same bits.
+ * before they are written.  The copies have vectors of their set's width:
+ * SSE2 pairs (native on every x86-64) and AVX2 fours.  A lane is one IEEE
+ * operation whatever the width, so every copy gives the same bits.
  */
 #define OMBRIX_BLOCK_KERNELS(SUFFIX, TARGET, LANES, NS)				\
     template <int OP> TARGET void blockLoop##SUFFIX(double *d, const double *a, const double *b, int m) { \
@@ -148,15 +147,19 @@ typedef void (*RunBlockFn)(const Instruction *code, int nCode, double *const *r,
 	}									\
     }
 
+/*
+ * AVX-512 processors run the AVX2 copy: an eight-lane copy took half as
+ * long again as the four-lane one on an AVX-512 Zen 5 ((a + b) * c over
+ * 1e6 doubles: 0.51-0.62 ms against 0.36-0.40), whose lanes give the same
+ * bits.
+ */
 OMBRIX_BLOCK_KERNELS(Baseline, , 2, baseline)
 #ifdef OMBRIX_ISA_X86
 OMBRIX_BLOCK_KERNELS(Avx2, OMBRIX_TARGET_AVX2, 4, avx2)
-OMBRIX_BLOCK_KERNELS(Avx512, OMBRIX_TARGET_AVX512, 8, avx512)
 #endif
 
 RunBlockFn runBlockFor(Isa isa) {
 #ifdef OMBRIX_ISA_X86
-    if (isa >= IsaAvx512) return runBlockAvx512;
     if (isa >= IsaAvx2) return runBlockAvx2;
 #endif
     return runBlockBaseline;
