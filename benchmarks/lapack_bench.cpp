@@ -59,10 +59,12 @@ void colMaj(const double *rowMajor, int m, int n, double *out) {
         for (int j = 0; j < n; j++) out[i + (size_t) j * m] = rowMajor[(size_t) i * n + j];
 }
 
-// The same operations in NumPy (which calls the same LAPACK), when installed.
+// The same operations in NumPy (which calls the same LAPACK), when installed:
+// the system's python3, which Debian's python3-numpy serves (a python3
+// first on PATH may be another one).
 void numpyRow() {
     const char *script =
-        "python3 -c '\n"
+        "/usr/bin/python3 -c '\n"
         "import time, statistics\n"
         "import numpy as np\n"
         "r = np.random.default_rng(2)\n"
